@@ -1,0 +1,51 @@
+#include "app/windowplace.h"
+
+#include <QWidget>
+#include <QtEndian>
+
+std::optional<WindowPlacement> DecodePlacement(const QByteArray& value)
+{
+    if (value.size() != 16 && value.size() != 20 && value.size() != 80)
+        return std::nullopt;
+    const auto* d = reinterpret_cast<const uchar*>(value.constData());
+    return WindowPlacement { qFromLittleEndian<qint32>(d), qFromLittleEndian<qint32>(d + 4),
+        qFromLittleEndian<qint32>(d + 8), qFromLittleEndian<qint32>(d + 12) };
+}
+
+QByteArray EncodePlacement(const WindowPlacement& p)
+{
+    QByteArray out(16, '\0');
+    auto* d = reinterpret_cast<uchar*>(out.data());
+    qToLittleEndian<qint32>(p.left, d);
+    qToLittleEndian<qint32>(p.top, d + 4);
+    qToLittleEndian<qint32>(p.width, d + 8);
+    qToLittleEndian<qint32>(p.height, d + 12);
+    return out;
+}
+
+WindowPlacement CorrectPlacement(
+    WindowPlacement p, const QRect& desktop, const QRect& monitor, const WindowPlacement& current)
+{
+    if (qint64(p.top) + p.height < 0)
+        p.top = 0;
+    const bool offScreen
+        = p.top > desktop.height() || p.left > desktop.width() || qint64(p.left) + p.width < monitor.left();
+    if (offScreen) {
+        p.top = p.height < monitor.height() ? (monitor.height() - p.height) / 2 : 0;
+        p.left = monitor.left() + (p.width < monitor.width() ? (monitor.width() - p.width) / 2 : 0);
+        p.width = current.width;
+        p.height = current.height;
+    }
+    return p;
+}
+
+QString PlacementValueName(const QWidget& window, const QString& name)
+{
+    if (!name.isEmpty())
+        return name;
+    const QString caption = window.windowTitle();
+    const QString hint = window.toolTip();
+    if (!hint.isEmpty() && caption.toUpper().contains(hint.toUpper()))
+        return hint;
+    return caption;
+}

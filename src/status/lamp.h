@@ -1,0 +1,47 @@
+#pragma once
+// A rounded indicator lamp with a caption. Only the fill colour, the caption,
+// its font (colour, bold) and the hint carry meaning; the drawing is ours.
+#include <QColor>
+#include <QWidget>
+
+class IndicatorLamp : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit IndicatorLamp(const QString& objectName, QWidget* parent = nullptr);
+
+    QColor fill() const { return fill_; }
+    void setFill(const QColor& c);
+    QString caption() const { return caption_; }
+    void setCaption(const QString& text);
+    QColor fontColour() const { return fontColour_; }
+    void setFontColour(const QColor& c);
+    bool bold() const { return bold_; }
+    void setBold(bool on);
+
+    // The Tag of the reference controls (the siren lamps carry their selector).
+    int tag() const { return tag_; }
+    void setTag(int t) { tag_ = t; }
+
+    QSize sizeHint() const override;
+
+signals:
+    void pressed(QMouseEvent* event);
+    void released(QMouseEvent* event);
+    void entered();
+    void left();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    QColor fill_ { 0x80, 0x80, 0x80 };
+    QColor fontColour_ { Qt::white };
+    QString caption_;
+    bool bold_ = false;
+    int tag_ = 0;
+};
