@@ -10,11 +10,11 @@
 struct ControllerIdentity {
     static constexpr int RecordSize = 1288;
 
-    uint32_t reserved0 = 0; // carried from a loaded file to a saved one
-    uint32_t serial = 0; // 0 = no controller seen
-    QByteArray password; // at most 255 bytes: the digit values last sent
-    QByteArray versionText; // e.g. "1.01 2016-05-20", single-byte characters
-    std::array<uint8_t, 768> reservedTail {};
+    uint32_t reserved0 = 0;        // carried from a loaded file to a saved one
+    uint32_t serial = 0;           // 0 = no controller seen
+    QByteArray password;           // at most 255 bytes: the digit values last sent
+    QByteArray versionText;        // e.g. "1.01 2016-05-20", single-byte characters
+    std::array<uint8_t, 768> reservedTail{};
 
     void clear() { *this = ControllerIdentity(); }
 
