@@ -98,6 +98,9 @@ void ControllerMemory::SetSyncFlag(int kind, int index)
 {
     if (kind < 0 || kind > KindSiren)
         return;
+    // A larger index would land in the mask of the previous kind.
+    if (index < 0 || index >= 32)
+        throw std::out_of_range("sync flag index outside its 32-bit mask");
     const int address = Mem::SyncFlags + 4 * kind + 3 - index / 8;
     const uint8_t bit = uint8_t(1u << (index % 8));
     cfg(address) |= bit;
@@ -111,6 +114,8 @@ bool ControllerMemory::SyncFlagsPending() const
 
 bool ControllerMemory::IsSumOutput(int output) const
 {
+    if (output < 0 || output >= Mem::OutputCount)
+        return false;
     return HasOutputModes() && cfg(Mem::OutputModes + output) == 1;
 }
 

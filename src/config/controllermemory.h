@@ -39,9 +39,10 @@ public:
     QStringList FreeSlots(int kind) const;
     // (found, slot); kind 2 and kinds above 3 report present with slot -1.
     std::pair<bool, int> FindSerial(int kind, uint32_t serial) const;
+    // Kinds above 3 do nothing; an index outside 0..31 throws.
     void SetSyncFlag(int kind, int index);
     bool SyncFlagsPending() const;
-    bool IsSumOutput(int output) const;
+    bool IsSumOutput(int output) const; // false for outputs outside 0..7
 
     // Before a write: every occupied slot whose serial changed gets its flag.
     void MarkChangedDevicesForResync();

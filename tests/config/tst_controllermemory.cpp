@@ -43,6 +43,10 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, m.Differs(8191, 2));
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, ControllerMemory::SlotAddress(KindRemote, 32));
         QCOMPARE(ControllerMemory::SlotAddress(KindOutput, 0), Mem::NoField);
+        // Index 32 of remotes would otherwise reach the byte before the masks.
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, m.SetSyncFlag(KindRemote, 32));
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, m.SetSyncFlag(KindDetector, -1));
+        QVERIFY(!m.Differs(Mem::InputSignals, Mem::SyncFlagsSize + 2));
     }
 
     void slotAddress_data()
@@ -160,6 +164,9 @@ private slots:
         m.cfg(Mem::OutputModes + 3) = 2; // only the value 1 means a sum
         QCOMPARE(m.IsSumOutput(2), sum);
         QVERIFY(!m.IsSumOutput(3));
+        // Output 8 is outside OutputModes (the password follows it).
+        m.cfg(Mem::ServicePassword) = 1;
+        QVERIFY(!m.IsSumOutput(8));
     }
 
     void resyncMarking()
