@@ -1,0 +1,144 @@
+#include "editors/gridview.h"
+
+#include "editors/griddelegate.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+GridView::GridView(GridModel* model, QWidget* parent)
+    : QTableView(parent)
+    , model_(model)
+    , delegate_(new GridDelegate(this))
+{
+    model_->setParent(this);
+    setModel(model_);
+    setItemDelegate(delegate_);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setMinimumSectionSize(1);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+        | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    QPalette p = palette();
+    p.setColor(QPalette::Base, model_->gridColor());
+    setPalette(p);
+    if (model_->rowCount() > model_->fixedRows() && model_->columnCount() > model_->fixedCols())
+        setCurrentCell(model_->fixedCols(), model_->fixedRows());
+}
+
+void GridView::setColumnWidths(std::initializer_list<int> widths)
+{
+    int c = 0;
+    for (int w : widths)
+        setColumnWidth(c++, w);
+}
+
+void GridView::setRowHeights(int height)
+{
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(height);
+    for (int r = 0; r < model_->rowCount(); ++r)
+        setRowHeight(r, height);
+}
+
+QSize GridView::gridSize() const
+{
+    int w = 0;
+    for (int c = 0; c < model_->columnCount(); ++c)
+        w += columnWidth(c);
+    int h = 0;
+    for (int r = 0; r < model_->rowCount(); ++r)
+        h += rowHeight(r);
+    const int f = 2 * frameWidth();
+    return { w + f + (showGrid() ? 1 : 0), h + f + (showGrid() ? 1 : 0) };
+}
+
+void GridView::setCurrentCell(int col, int row)
+{
+    const QModelIndex i = model_->index(row, col);
+    if (i.isValid())
+        selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+}
+
+bool GridView::dblClickIsOnCurrent(std::initializer_list<int> columns) const
+{
+    const QModelIndex i = indexAt(QPoint(rx, ry));
+    if (!i.isValid() || i != currentIndex())
+        return false;
+    for (int c : columns)
+        if (c == i.column())
+            return true;
+    return false;
+}
+
+QLineEdit* GridView::inplaceEditor() const
+{
+    return delegate_->openEditor();
+}
+
+void GridView::keyPressEvent(QKeyEvent* event)
+{
+    const QString t = event->text();
+    const bool character = !t.isEmpty() && t.at(0).unicode() != 0x7F
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (!keyPress || !character) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    QChar k = t.at(0);
+    keyPress(k);
+    if (k.isNull()) {
+        event->accept();
+        return;
+    }
+    // The key may open the in-place editor, which must not run the handler again.
+    forwardingKey_ = true;
+    if (k != t.at(0)) {
+        QKeyEvent changed(event->type(), event->key(), event->modifiers(), QString(k));
+        QTableView::keyPressEvent(&changed);
+    } else {
+        QTableView::keyPressEvent(event);
+    }
+    forwardingKey_ = false;
+}
+
+void GridView::mousePressEvent(QMouseEvent* event)
+{
+    rx = event->position().toPoint().x();
+    ry = event->position().toPoint().y();
+    QTableView::mousePressEvent(event);
+}
+
+void GridView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    rx = event->position().toPoint().x();
+    ry = event->position().toPoint().y();
+    QTableView::mouseDoubleClickEvent(event);
+    if (dblClick)
+        dblClick();
+}
+
+void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (current.isValid())
+        emit cellSelected(current.column(), current.row());
+}
+
+int EditorFreeLength(const GridView& grid)
+{
+    const QLineEdit* e = grid.inplaceEditor();
+    return e ? int(e->text().size() - e->selectedText().size()) : 0;
+}
+
+bool NameKeyRefused(const GridView& grid, QChar key)
+{
+    return key.unicode() >= 32 && EditorFreeLength(grid) >= 32;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The view of an editor grid: a QTableView over a GridModel whose fixed row
+// and column are ordinary cells (drawn in the fixed colour, never current),
+// so that col/row numbers match the grid layouts. It adds what every grid
+// page shares:
+//   - keyPress: the page's ...KeyPress handler sees each character typed on
+//     the grid and in its in-place editor; it may change the character (upper
+//     case) or refuse it by setting it to QChar();
+//   - rx/ry: where the mouse went down last (the shared mouse-down handler),
+//     which the ...DblClick handlers use to treat a double click on the
+//     current cell as a space key (see dblClickIsOnCurrent);
+//   - EditorFreeLength and NameKeyRefused: the 32-character name limit.
+#include "editors/gridmodel.h"
+
+#include <QPointer>
+#include <QTableView>
+#include <functional>
+#include <initializer_list>
+
+class QLineEdit;
+class GridDelegate;
+
+class GridView : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit GridView(GridModel* model, QWidget* parent = nullptr);
+
+    GridModel* gridModel() const { return model_; }
+    GridDelegate* gridDelegate() const { return delegate_; }
+
+    void setColumnWidths(std::initializer_list<int> widths);
+    void setRowHeights(int height);
+    // Width and height of all cells plus the frame: the grid's natural size.
+    QSize gridSize() const;
+
+    int currentCol() const { return currentIndex().isValid() ? currentIndex().column() : -1; }
+    int currentRow() const { return currentIndex().isValid() ? currentIndex().row() : -1; }
+    void setCurrentCell(int col, int row);
+
+    // Position of the last mouse-down, in viewport coordinates.
+    int rx = -1;
+    int ry = -1;
+    // The cell under (rx, ry) is the current cell and lies in one of columns.
+    bool dblClickIsOnCurrent(std::initializer_list<int> columns) const;
+
+    std::function<void(QChar& key)> keyPress;
+    std::function<void()> dblClick;
+
+    // The open in-place editor, or null.
+    QLineEdit* inplaceEditor() const;
+    bool forwardingKey() const { return forwardingKey_; }
+
+signals:
+    void cellSelected(int col, int row);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyboardSearch(const QString&) override { }
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    GridModel* model_;
+    GridDelegate* delegate_;
+    bool forwardingKey_ = false;
+};
+
+// Length of the in-place editor's text minus its selection; 0 without editor.
+int EditorFreeLength(const GridView& grid);
+// A printable key (code 32 or above) is refused once a name holds 32 characters.
+bool NameKeyRefused(const GridView& grid, QChar key);

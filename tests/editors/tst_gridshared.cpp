@@ -1,0 +1,176 @@
+#include "editors/editmask.h"
+#include "editors/gridview.h"
+
+#include <QLineEdit>
+#include <QtTest>
+
+class TestGridShared : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void maskConversion_data()
+    {
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QString>("qtMask");
+        QTest::addColumn<bool>("saveLiterals");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("handed");
+
+        QTest::newRow("serial, no literals") << "99999999;0; "
+                                             << "00000000; " << false << "12345   "
+                                             << "12345";
+        QTest::newRow("one digit") << "9;0; "
+                                   << "0; " << false << "7"
+                                   << "7";
+        QTest::newRow("assignment, literals kept") << "9-99;1;_"
+                                                   << "0-00;_" << true << "3-20"
+                                                   << "3-20";
+        QTest::newRow("assignment, unfilled") << "9-99;1;_"
+                                              << "0-00;_" << true << "1-0_"
+                                              << "1-0";
+        QTest::newRow("timer, escaped literals")
+            << "99 \\m\\i\\n\\. 99 \\s\\e\\k\\.;1; "
+            << "00 \\m\\i\\n\\. 00 \\s\\e\\k\\.; " << true << "5  min. 3  sek."
+            << "5  min. 3  sek.";
+        QTest::newRow("password, required any") << "CCCC;0; "
+                                                << "XXXX; " << false << "12  "
+                                                << "12";
+        QTest::newRow("required digit and default blank") << "00"
+                                                          << "99;_" << true << "4_"
+                                                          << "4";
+        QTest::newRow("Qt-special literal escaped") << "9h;0;_"
+                                                    << "0\\h;_" << false << "5h"
+                                                    << "5";
+        QTest::newRow("literal blank and case") << ">LL_l;1;*"
+                                                << ">AA a;*" << true << "AB c"
+                                                << "AB c";
+        QTest::newRow("no conversion marker") << "<>c;0; "
+                                              << "!x; " << false << "q"
+                                              << "q";
+    }
+
+    void maskConversion()
+    {
+        QFETCH(QString, mask);
+        QFETCH(QString, qtMask);
+        QFETCH(bool, saveLiterals);
+        QFETCH(QString, display);
+        QFETCH(QString, handed);
+        const EditMask m = ConvertEditMask(mask);
+        QCOMPARE(m.qtMask, qtMask);
+        QCOMPARE(m.saveLiterals, saveLiterals);
+        QCOMPARE(m.handlerText(display), handed);
+    }
+
+    void emptyMaskIsFreeText()
+    {
+        QVERIFY(ConvertEditMask(QString()).isEmpty());
+        QCOMPARE(ConvertEditMask(QString()).handlerText("  a "), QStringLiteral("  a "));
+    }
+
+    // The masked editor hands the handler the text of every keystroke.
+    void editorAppliesEveryKeystroke()
+    {
+        QStringList seen;
+        auto* model = new GridModel(2, 3, 1, 1);
+        model->setHandlers(
+            [](int col, int row) {
+                GridCell c;
+                c.text = col == 1 && row == 1 ? QStringLiteral("1-04") : QString();
+                c.editMask = QStringLiteral("9-99;1;_");
+                return c;
+            },
+            [](int, int) {
+                return CellAccess { true, true };
+            },
+            [&](int col, int row, const QString& t) {
+                QCOMPARE(col, 1);
+                QCOMPARE(row, 1);
+                seen << t;
+            });
+        GridView view(model);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setCurrentCell(1, 1);
+        QTest::keyClick(&view, Qt::Key_3);
+        QLineEdit* e = view.inplaceEditor();
+        QVERIFY(e);
+        QTest::keyClicks(e, "05");
+        QCOMPARE(seen, QStringList({ "3-", "3-0", "3-05" }));
+        QTest::keyClick(e, Qt::Key_Return);
+        QCOMPARE(seen.size(), 3); // closing stores nothing more
+    }
+
+    // Names stop at 32 typed characters; the handler may upper-case keys.
+    void nameLimitAndKeyHandler()
+    {
+        QString stored;
+        auto* model = new GridModel(2, 2, 1, 1);
+        model->setHandlers(
+            [&](int, int) {
+                GridCell c;
+                c.text = stored;
+                return c;
+            },
+            [](int, int) {
+                return CellAccess { true, true };
+            },
+            [&](int, int, const QString& t) { stored = t; });
+        GridView view(model);
+        view.keyPress = [&view](QChar& k) {
+            k = k.toUpper();
+            if (NameKeyRefused(view, k))
+                k = QChar();
+        };
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setCurrentCell(1, 1);
+        QCOMPARE(EditorFreeLength(view), 0);
+        QTest::keyClick(&view, Qt::Key_A); // opens the editor
+        QLineEdit* e = view.inplaceEditor();
+        QVERIFY(e);
+        QTest::keyClicks(e, QString(39, u'a'));
+        QCOMPARE(stored, QString(32, u'A'));
+        e->setSelection(0, 2);
+        QCOMPARE(EditorFreeLength(view), 30);
+        QTest::keyClick(e, Qt::Key_B);
+        QCOMPARE(stored, QStringLiteral("B") + QString(30, u'A'));
+    }
+
+    void rolesFollowTheCell()
+    {
+        bool changed = false;
+        auto* model = new GridModel(3, 2, 1, 1);
+        model->setGridColor(GridColors::Editable);
+        model->setHandlers(
+            [&](int col, int) {
+                GridCell c;
+                c.text = col == 2 ? CheckText : QStringLiteral("x");
+                c.drawn = QStringLiteral("drawn");
+                c.changed = changed;
+                c.empty = col == 1;
+                return c;
+            },
+            [](int col, int) {
+                return CellAccess { col == 1, false };
+            },
+            nullptr);
+        GridView view(model);
+        const QModelIndex a = model->index(1, 1);
+        const QModelIndex b = model->index(1, 2);
+        QCOMPARE(a.data(Qt::EditRole).toString(), QStringLiteral("x"));
+        QCOMPARE(a.data(Qt::DisplayRole).toString(), QStringLiteral("drawn"));
+        QCOMPARE(a.data(Qt::BackgroundRole).value<QBrush>().color(), GridColors::Editable);
+        QCOMPARE(a.data(Qt::ForegroundRole).value<QBrush>().color(), GridColors::Silver);
+        QVERIFY(b.data(GridModel::CheckRole).toBool());
+        QVERIFY(!a.data(GridModel::CheckRole).toBool());
+        QCOMPARE(model->flags(b), Qt::NoItemFlags);
+        QCOMPARE(model->flags(model->index(0, 1)), Qt::NoItemFlags); // fixed
+        changed = true;
+        QCOMPARE(a.data(Qt::BackgroundRole).value<QBrush>().color(), GridColors::Changed);
+    }
+};
+
+QTEST_MAIN(TestGridShared)
+#include "tst_gridshared.moc"
