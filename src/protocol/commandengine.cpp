@@ -1,0 +1,319 @@
+#include "protocol/commandengine.h"
+
+#include "link/frame.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace {
+constexpr int RepeatInterval = 1000;
+constexpr int ReadOfferInterval = 50;
+constexpr uint8_t LinkCountdownStart = 3;
+constexpr uint8_t ListenTurns = 5; // while listening only every fifth turn sends
+
+QString upperFirst(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+} // namespace
+
+CommandEngine::CommandEngine(SerialPort& port, ControllerMemory& memory, ControllerIdentity& identity,
+                             EngineHost& host)
+    : Link(port, *this)
+    , Transfer(*this)
+    , Conn(*this)
+    , port_(port)
+    , memory_(memory)
+    , identity_(identity)
+    , host_(host)
+{
+    RW_Timer.setInterval(RepeatInterval);
+    MsgTimer.setInterval(ReadOfferInterval);
+    connect(&RW_Timer, &QTimer::timeout, this, [this] { RW_TimerTimer(); });
+    connect(&MsgTimer, &QTimer::timeout, this, [this] { MsgTimerTimer(); });
+}
+
+void CommandEngine::pause(int ms)
+{
+    if (Delay) {
+        Delay(ms);
+        return;
+    }
+    // Keeps receive events and user input flowing while it waits.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, int(ms - t.elapsed()));
+}
+
+bool CommandEngine::NothingQueued() const
+{
+    return PendingCommand.isEmpty() || IsSingle(PendingCommand, Cmd::None);
+}
+
+bool CommandEngine::QueueCommand(const ShortBytes& command)
+{
+    if (!NothingQueued())
+        return false;
+    PendingCommand = command;
+    RW_Timer.start();
+    return true;
+}
+
+void CommandEngine::ForceCommand(const ShortBytes& command, bool startTimer)
+{
+    PendingCommand = command;
+    if (startTimer)
+        RW_Timer.start();
+}
+
+void CommandEngine::NotConnectedUpdate()
+{
+    Conn.ResetLink();
+    host_.STATupdate(ShortBytes());
+}
+
+void CommandEngine::frameAccepted()
+{
+    host_.BlinkLamp();
+    RW_Timer.stop();
+    LinkCountdown = LinkCountdownStart;
+}
+
+void CommandEngine::substitute(ShortBytes& command) const
+{
+    const auto statusOnly = [&] { return IsSingle(command, Cmd::Status); };
+    if (statusOnly() && CB_RSSI)
+        command = ShortBytes{Cmd::RfLevel};
+    if (statusOnly() && CB_echo)
+        command = ShortBytes{Cmd::Echo};
+    if (statusOnly() && CB_DIAGNOSTICS)
+        command = ShortBytes{Cmd::ChartData};
+    if (statusOnly()) {
+        bool any = false;
+        for (uint8_t b : ChangedDevices)
+            any = any || b != 0;
+        if (any) {
+            command = ShortBytes{Cmd::StatusWithChanges};
+            for (uint8_t b : ChangedDevices)
+                command.append(b);
+        }
+    }
+}
+
+void CommandEngine::PollTurn()
+{
+    if (CB_TX)
+        return;
+    const bool listening = IsSingle(ActiveCommand, Cmd::Listen);
+    if (!listening) {
+        if (LinkCountdown > 0)
+            --LinkCountdown;
+        else
+            NotConnectedUpdate();
+    }
+    if (!port_.Enabled())
+        return;
+    ++PollSkipCounter;
+    if (listening && PollSkipCounter < ListenTurns)
+        return;
+    PollSkipCounter = 0;
+    if (IsSingle(PendingCommand, Cmd::Halt))
+        return;
+    if (!IsSingle(PendingCommand, Cmd::None)) {
+        substitute(PendingCommand);
+        const ShortBytes queued = PendingCommand;
+        BuildRequest(queued, 1);
+        PendingCommand = ShortBytes{Cmd::None};
+        return;
+    }
+    if (!CB_stop && IsSingle(ActiveCommand, Cmd::None))
+        ActiveCommand = ShortBytes{Cmd::Status};
+    substitute(ActiveCommand);
+    const ShortBytes active = ActiveCommand;
+    BuildRequest(active, 0);
+}
+
+void CommandEngine::BuildRequest(const ShortBytes& command, int start)
+{
+    ShortBytes c = command.isEmpty() ? ShortBytes{Cmd::Status} : command;
+    RW_Timer.stop();
+    const uint8_t code = c[0];
+    if (start == 1 && (code == Cmd::ReadBlock || code == Cmd::WriteBlock))
+        Transfer.StartTransfer(code);
+
+    ShortBytes payload;
+    switch (code) {
+    case Cmd::ReadBlock:
+    case Cmd::WriteBlock: payload = Transfer.BlockRequest(c); break;
+    case Cmd::FactoryReset:
+    case Cmd::EndOfWrite: payload = ShortBytes{code}; break;
+    case Cmd::Login: payload = Conn.LoginRequest(CB_DEB); break;
+    case Cmd::Listen: payload = ShortBytes{Cmd::Listen, 0x00}; break;
+    case Cmd::None: payload = ShortBytes{Cmd::Status}; break;
+    default: payload = c; break;
+    }
+    ActiveCommand = c;
+    Link.SendFrame(payload);
+    RW_Timer.start();
+}
+
+bool CommandEngine::dropShort(const ShortBytes& payload)
+{
+    if (payload.size() >= MinimumReplyLength(payload))
+        return false;
+    host_.Memo1Add(TraceStamp() + QStringLiteral("Rx:  SHORT REPLY: ") + HexDump(payload));
+    return true;
+}
+
+void CommandEngine::DispatchReply(ShortBytes& rx)
+{
+    // The frame layer hands over only checked frames; anything else is noise.
+    if (rx.size() < 6 || rx[2] < 3 || rx.size() < rx[2] + 3) {
+        rx.clear();
+        return;
+    }
+    const ShortBytes frame = rx.mid(0, rx[2] + 3);
+    const ShortBytes payload = rx.mid(3, rx[2] - 2);
+    const uint8_t r = payload[0];
+
+    if (r == Cmd::ErrorReply) {
+        handleError(payload, rx);
+        return;
+    }
+    if (r == Cmd::Trace90 || r == Cmd::TraceA0) {
+        if (!dropShort(payload)) {
+            if (r == Cmd::Trace90)
+                host_.DecodeTrace90(payload);
+            else
+                host_.DecodeTraceA0(frame.mid(2));
+        }
+    }
+    // A late reply or a trace frame: the exchange in progress starts again.
+    if (ActiveCommand.isEmpty() || r != ActiveCommand[0]) {
+        rx.clear();
+        PollTurn();
+        return;
+    }
+    if (dropShort(payload)) {
+        // Nothing in it can be trusted; the request is repeated by the timer.
+        rx.clear();
+        RW_Timer.start();
+        return;
+    }
+    replyAction(payload, frame);
+    rx.clear();
+    if (!CB_stop && IsSingle(ActiveCommand, Cmd::None))
+        PollTurn();
+}
+
+void CommandEngine::handleError(const ShortBytes& payload, ShortBytes& rx)
+{
+    if (dropShort(payload)) {
+        rx.clear();
+        RW_Timer.start();
+        return;
+    }
+    Transfer.SyncAll = false;
+    const uint8_t e = payload[1];
+    if (IsSingle(ActiveCommand, Cmd::FactoryReset) && e == LinkError::NoPcLink) {
+        ActiveCommand = ShortBytes{Cmd::None};
+        Transfer.DataLoaded = false;
+        NotConnectedUpdate();
+        host_.MessageDlg(upperFirst(QString::fromUtf8("brak połączenia")), MsgKind::Warning, MsgButtons::Yes);
+        rx.clear();
+        return;
+    }
+    ActiveCommand = ShortBytes{Cmd::None};
+    host_.Memo1Add(TraceStamp() + QStringLiteral("Rx:  ERROR: ") + ErrorText(e));
+    if (e == LinkError::NoPcLink) {
+        PendingCommand = ShortBytes{Cmd::Login};
+        PollTurn();
+    }
+    rx.clear();
+    RW_Timer.start();
+}
+
+void CommandEngine::replyAction(const ShortBytes& payload, const ShortBytes& frame)
+{
+    const auto queueIfIdle = [this](uint8_t code) {
+        if (IsSingle(PendingCommand, Cmd::None))
+            PendingCommand = ShortBytes{code};
+    };
+    const auto finished = [this] { ActiveCommand = ShortBytes{Cmd::None}; };
+
+    switch (payload[0]) {
+    case Cmd::ReadBlock: Transfer.ReadReply(payload); break;
+    case Cmd::WriteBlock: Transfer.WriteReply(payload); break;
+    case Cmd::Status:
+        host_.STATupdate(frame);
+        finished();
+        queueIfIdle(Cmd::Levels1);
+        break;
+    case Cmd::FactoryReset:
+        finished();
+        Transfer.DataLoaded = false;
+        NotConnectedUpdate();
+        host_.MessageDlg(QStringLiteral("Przywrócono ustawienia fabryczne."), MsgKind::Information,
+                         MsgButtons::Ok);
+        break;
+    case Cmd::EndOfWrite:
+        finished();
+        if (memory_.SirenResyncMask() != 0)
+            PendingCommand = ShortBytes{Cmd::ConfigureSirens, memory_.SirenResyncMask(), 0x00};
+        break;
+    case Cmd::Login: Conn.LoginReply(payload); break;
+    case Cmd::Levels1:
+        host_.LevelReply(payload);
+        finished();
+        queueIfIdle(Cmd::Levels2);
+        break;
+    case Cmd::Levels2:
+        host_.LevelReply(payload);
+        finished();
+        break;
+    case Cmd::RfLevel:
+        host_.RfLevel(payload[1]);
+        finished();
+        break;
+    case Cmd::Listen: host_.Rx_NEW_DEVICE(payload); break;
+    case Cmd::ChartData:
+        finished();
+        host_.Wykres(frame);
+        break;
+    case Cmd::ClearLevels:
+    case Cmd::StatusWithChanges:
+        finished();
+        ChangedDevices.fill(0);
+        break;
+    case Cmd::DeleteSiren: {
+        const int index = payload[1];
+        if (index <= 3)
+            WriteSerial(0, memory_.ModuleCopy, Mem::SirenSerials + 4 * index);
+        host_.SirenDeleted(index, payload[2]);
+        finished();
+        break;
+    }
+    default: finished(); break;
+    }
+}
+
+void CommandEngine::AbortTransfer()
+{
+    RW_Timer.stop();
+    Transfer.SyncAll = false;
+    ActiveCommand = ShortBytes{Cmd::None};
+    host_.PBar_clr();
+    host_.Update_();
+}
+
+void CommandEngine::TxEmptyHandler()
+{
+    if (!CB_TX)
+        return;
+    PendingCommand = host_.RawCommand();
+    Link.SendFrame(PendingCommand);
+    PendingCommand = ShortBytes{Cmd::None};
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The poll cycle: decides what to ask the controller next, sends it, matches
+// each reply to the request in progress and hands it to its owner. Everything
+// runs on the user-interface thread; the timer handlers are plain methods so
+// tests drive the cycle without waiting.
+#include "config/controllermemory.h"
+#include "link/framelink.h"
+#include "protocol/catalogue.h"
+#include "protocol/connection.h"
+#include "protocol/enginehost.h"
+#include "protocol/memorytransfer.h"
+
+#include <QObject>
+#include <QTimer>
+#include <array>
+#include <functional>
+
+class CommandEngine : public QObject, public FrameListener {
+public:
+    CommandEngine(SerialPort& port, ControllerMemory& memory, ControllerIdentity& identity, EngineHost& host);
+
+    // Command slots: byte 0 is the code. FF = none; FE in PendingCommand halts.
+    ShortBytes PendingCommand{Cmd::None};
+    ShortBytes ActiveCommand;
+
+    uint8_t LinkCountdown = 0;
+    uint8_t PollSkipCounter = 0;
+    // Devices whose identity was written: remotes 0..3, detectors 4..5,
+    // keypads 6, sirens 7; bit n of a mask = slot n, big-endian.
+    std::array<uint8_t, 8> ChangedDevices{};
+
+    QTimer RW_Timer; // 1000 ms: repeats a request whose reply did not come
+    QTimer MsgTimer; // 50 ms: the read offer after a login
+
+    // Switches of the test page.
+    bool CB_TX = false;          // "TX only"
+    bool CB_stop = false;        // "no stat"
+    bool CB_RSSI = false;        // status request replaced by 08
+    bool CB_echo = false;        // ... by 0A
+    bool CB_DIAGNOSTICS = false; // ... by 0B
+    bool CB_DEB = true;          // debug flag of the login
+
+    // The message-pumping pause; tests replace it.
+    std::function<void(int ms)> Delay;
+
+    FrameLink Link;
+    MemoryTransfer Transfer;
+    Connection Conn;
+
+    // The usual way of the user interface: only when nothing is queued (empty
+    // or FF) store the command and start RW_Timer. Returns whether it did.
+    bool QueueCommand(const ShortBytes& command);
+    // Overwrites whatever was queued (test and siren actions, port indicator).
+    void ForceCommand(const ShortBytes& command, bool startTimer = true);
+    bool NothingQueued() const;
+
+    void PollTurn();
+    void BuildRequest(const ShortBytes& command, int start);
+    void DispatchReply(ShortBytes& rx) override;
+    void AbortTransfer();
+    void TxEmptyHandler();
+    void RW_TimerTimer() { PollTurn(); }
+    void MsgTimerTimer() { Conn.MsgTimerTimer(); }
+
+    // The status panel's not-connected state: SentPassword back to its
+    // initial value, Connected cleared, then STATupdate with nothing.
+    void NotConnectedUpdate();
+
+    // FrameListener
+    void frameAccepted() override;
+    void linkTrace(const QString& line) override { host_.Memo1Add(line); }
+    void sendOnClosedPort() override { Conn.Connected = false; }
+
+    bool portOpen() { return port_.Enabled(); }
+    EngineHost& host() { return host_; }
+    ControllerMemory& memory() { return memory_; }
+    ControllerIdentity& identity() { return identity_; }
+    void pause(int ms);
+
+private:
+    void substitute(ShortBytes& command) const;
+    void handleError(const ShortBytes& payload, ShortBytes& rx);
+    void replyAction(const ShortBytes& payload, const ShortBytes& frame);
+    bool dropShort(const ShortBytes& payload);
+
+    SerialPort& port_;
+    ControllerMemory& memory_;
+    ControllerIdentity& identity_;
+    EngineHost& host_;
+};
