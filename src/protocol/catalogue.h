@@ -5,7 +5,8 @@
 #include <QString>
 #include <cstdint>
 
-namespace Cmd {
+namespace Cmd
+{
 constexpr uint8_t ReadBlock = 0x00;
 constexpr uint8_t WriteBlock = 0x01;
 constexpr uint8_t Status = 0x02;
@@ -35,7 +36,8 @@ constexpr uint8_t Halt = 0xFE;
 } // namespace Cmd
 
 // Error codes of an error reply, also the results of a login.
-namespace LinkError {
+namespace LinkError
+{
 constexpr uint8_t NoPcLink = 17;
 constexpr uint8_t WrongPassword = 18;
 constexpr uint8_t PcLinkOk = 19;

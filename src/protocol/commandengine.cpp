@@ -5,7 +5,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-namespace {
+namespace
+{
 constexpr int RepeatInterval = 1000;
 constexpr int ReadOfferInterval = 50;
 constexpr uint8_t LinkCountdownStart = 3;
@@ -19,8 +20,8 @@ QString upperFirst(QString text)
 }
 } // namespace
 
-CommandEngine::CommandEngine(SerialPort& port, ControllerMemory& memory, ControllerIdentity& identity,
-                             EngineHost& host)
+CommandEngine::CommandEngine(
+    SerialPort& port, ControllerMemory& memory, ControllerIdentity& identity, EngineHost& host)
     : Link(port, *this)
     , Transfer(*this)
     , Conn(*this)
@@ -86,17 +87,17 @@ void CommandEngine::substitute(ShortBytes& command) const
 {
     const auto statusOnly = [&] { return IsSingle(command, Cmd::Status); };
     if (statusOnly() && CB_RSSI)
-        command = ShortBytes{Cmd::RfLevel};
+        command = ShortBytes { Cmd::RfLevel };
     if (statusOnly() && CB_echo)
-        command = ShortBytes{Cmd::Echo};
+        command = ShortBytes { Cmd::Echo };
     if (statusOnly() && CB_DIAGNOSTICS)
-        command = ShortBytes{Cmd::ChartData};
+        command = ShortBytes { Cmd::ChartData };
     if (statusOnly()) {
         bool any = false;
         for (uint8_t b : ChangedDevices)
             any = any || b != 0;
         if (any) {
-            command = ShortBytes{Cmd::StatusWithChanges};
+            command = ShortBytes { Cmd::StatusWithChanges };
             for (uint8_t b : ChangedDevices)
                 command.append(b);
         }
@@ -126,11 +127,11 @@ void CommandEngine::PollTurn()
         substitute(PendingCommand);
         const ShortBytes queued = PendingCommand;
         BuildRequest(queued, 1);
-        PendingCommand = ShortBytes{Cmd::None};
+        PendingCommand = ShortBytes { Cmd::None };
         return;
     }
     if (!CB_stop && IsSingle(ActiveCommand, Cmd::None))
-        ActiveCommand = ShortBytes{Cmd::Status};
+        ActiveCommand = ShortBytes { Cmd::Status };
     substitute(ActiveCommand);
     const ShortBytes active = ActiveCommand;
     BuildRequest(active, 0);
@@ -138,7 +139,7 @@ void CommandEngine::PollTurn()
 
 void CommandEngine::BuildRequest(const ShortBytes& command, int start)
 {
-    ShortBytes c = command.isEmpty() ? ShortBytes{Cmd::Status} : command;
+    ShortBytes c = command.isEmpty() ? ShortBytes { Cmd::Status } : command;
     RW_Timer.stop();
     const uint8_t code = c[0];
     if (start == 1 && (code == Cmd::ReadBlock || code == Cmd::WriteBlock))
@@ -149,10 +150,10 @@ void CommandEngine::BuildRequest(const ShortBytes& command, int start)
     case Cmd::ReadBlock:
     case Cmd::WriteBlock: payload = Transfer.BlockRequest(c); break;
     case Cmd::FactoryReset:
-    case Cmd::EndOfWrite: payload = ShortBytes{code}; break;
+    case Cmd::EndOfWrite: payload = ShortBytes { code }; break;
     case Cmd::Login: payload = Conn.LoginRequest(CB_DEB); break;
-    case Cmd::Listen: payload = ShortBytes{Cmd::Listen, 0x00}; break;
-    case Cmd::None: payload = ShortBytes{Cmd::Status}; break;
+    case Cmd::Listen: payload = ShortBytes { Cmd::Listen, 0x00 }; break;
+    case Cmd::None: payload = ShortBytes { Cmd::Status }; break;
     default: payload = c; break;
     }
     ActiveCommand = c;
@@ -218,18 +219,18 @@ void CommandEngine::handleError(const ShortBytes& payload, ShortBytes& rx)
     }
     Transfer.SyncAll = false;
     const uint8_t e = payload[1];
-    if (IsSingle(ActiveCommand, Cmd::FactoryReset) && e == LinkError::NoPcLink) {
-        ActiveCommand = ShortBytes{Cmd::None};
+    if (!ActiveCommand.isEmpty() && ActiveCommand[0] == Cmd::FactoryReset && e == LinkError::NoPcLink) {
+        ActiveCommand = ShortBytes { Cmd::None };
         Transfer.DataLoaded = false;
         NotConnectedUpdate();
         host_.MessageDlg(upperFirst(QString::fromUtf8("brak połączenia")), MsgKind::Warning, MsgButtons::Yes);
         rx.clear();
         return;
     }
-    ActiveCommand = ShortBytes{Cmd::None};
+    ActiveCommand = ShortBytes { Cmd::None };
     host_.Memo1Add(TraceStamp() + QStringLiteral("Rx:  ERROR: ") + ErrorText(e));
     if (e == LinkError::NoPcLink) {
-        PendingCommand = ShortBytes{Cmd::Login};
+        PendingCommand = ShortBytes { Cmd::Login };
         PollTurn();
     }
     rx.clear();
@@ -240,9 +241,9 @@ void CommandEngine::replyAction(const ShortBytes& payload, const ShortBytes& fra
 {
     const auto queueIfIdle = [this](uint8_t code) {
         if (IsSingle(PendingCommand, Cmd::None))
-            PendingCommand = ShortBytes{code};
+            PendingCommand = ShortBytes { code };
     };
-    const auto finished = [this] { ActiveCommand = ShortBytes{Cmd::None}; };
+    const auto finished = [this] { ActiveCommand = ShortBytes { Cmd::None }; };
 
     switch (payload[0]) {
     case Cmd::ReadBlock: Transfer.ReadReply(payload); break;
@@ -256,13 +257,13 @@ void CommandEngine::replyAction(const ShortBytes& payload, const ShortBytes& fra
         finished();
         Transfer.DataLoaded = false;
         NotConnectedUpdate();
-        host_.MessageDlg(QStringLiteral("Przywrócono ustawienia fabryczne."), MsgKind::Information,
-                         MsgButtons::Ok);
+        host_.MessageDlg(
+            QStringLiteral("Przywrócono ustawienia fabryczne."), MsgKind::Information, MsgButtons::Ok);
         break;
     case Cmd::EndOfWrite:
         finished();
         if (memory_.SirenResyncMask() != 0)
-            PendingCommand = ShortBytes{Cmd::ConfigureSirens, memory_.SirenResyncMask(), 0x00};
+            PendingCommand = ShortBytes { Cmd::ConfigureSirens, memory_.SirenResyncMask(), 0x00 };
         break;
     case Cmd::Login: Conn.LoginReply(payload); break;
     case Cmd::Levels1:
@@ -304,7 +305,7 @@ void CommandEngine::AbortTransfer()
 {
     RW_Timer.stop();
     Transfer.SyncAll = false;
-    ActiveCommand = ShortBytes{Cmd::None};
+    ActiveCommand = ShortBytes { Cmd::None };
     host_.PBar_clr();
     host_.Update_();
 }
@@ -315,5 +316,5 @@ void CommandEngine::TxEmptyHandler()
         return;
     PendingCommand = host_.RawCommand();
     Link.SendFrame(PendingCommand);
-    PendingCommand = ShortBytes{Cmd::None};
+    PendingCommand = ShortBytes { Cmd::None };
 }

@@ -15,30 +15,31 @@
 #include <array>
 #include <functional>
 
-class CommandEngine : public QObject, public FrameListener {
+class CommandEngine : public QObject, public FrameListener
+{
 public:
     CommandEngine(SerialPort& port, ControllerMemory& memory, ControllerIdentity& identity, EngineHost& host);
 
     // Command slots: byte 0 is the code. FF = none; FE in PendingCommand halts.
-    ShortBytes PendingCommand{Cmd::None};
+    ShortBytes PendingCommand { Cmd::None };
     ShortBytes ActiveCommand;
 
     uint8_t LinkCountdown = 0;
     uint8_t PollSkipCounter = 0;
     // Devices whose identity was written: remotes 0..3, detectors 4..5,
     // keypads 6, sirens 7; bit n of a mask = slot n, big-endian.
-    std::array<uint8_t, 8> ChangedDevices{};
+    std::array<uint8_t, 8> ChangedDevices {};
 
     QTimer RW_Timer; // 1000 ms: repeats a request whose reply did not come
     QTimer MsgTimer; // 50 ms: the read offer after a login
 
     // Switches of the test page.
-    bool CB_TX = false;          // "TX only"
-    bool CB_stop = false;        // "no stat"
-    bool CB_RSSI = false;        // status request replaced by 08
-    bool CB_echo = false;        // ... by 0A
+    bool CB_TX = false; // "TX only"
+    bool CB_stop = false; // "no stat"
+    bool CB_RSSI = false; // status request replaced by 08
+    bool CB_echo = false; // ... by 0A
     bool CB_DIAGNOSTICS = false; // ... by 0B
-    bool CB_DEB = true;          // debug flag of the login
+    bool CB_DEB = true; // debug flag of the login
 
     // The message-pumping pause; tests replace it.
     std::function<void(int ms)> Delay;

@@ -5,7 +5,8 @@
 
 #include <QFileInfo>
 
-namespace {
+namespace
+{
 constexpr uint8_t Blank = 0x20;
 
 QString upperFirst(QString text)
@@ -42,7 +43,7 @@ ShortBytes Connection::LoginRequest(bool debug)
 {
     while (SentPassword.size() < Mem::PasswordDigits)
         SentPassword.append(Blank);
-    ShortBytes request{Cmd::Login};
+    ShortBytes request { Cmd::Login };
     request.append(SentPassword);
     request.append(0x00);
     request.append(debug ? 1 : 0);
@@ -57,7 +58,8 @@ void Connection::LoginReply(const ShortBytes& payload)
 
     if (result == LinkError::WrongPassword) {
         const MemoryImage& image = engine_.memory().ConfigImage;
-        const ShortBytes p = ShortBytes::fromRaw(image.data() + Mem::ServicePassword, Mem::ServicePasswordLength);
+        const ShortBytes p
+            = ShortBytes::fromRaw(image.data() + Mem::ServicePassword, Mem::ServicePasswordLength);
         if (p != SentPassword) {
             // Try the working image's password before bothering the user.
             LookupRestart = true;
@@ -70,7 +72,7 @@ void Connection::LoginReply(const ShortBytes& payload)
     }
     if (result == LinkError::PcLinkOk) {
         engine_.identity().serial = serial;
-        engine_.PendingCommand = ShortBytes{Cmd::Status};
+        engine_.PendingCommand = ShortBytes { Cmd::Status };
         engine_.PollTurn();
         engine_.Transfer.DataLoaded = false;
         engine_.MsgTimer.start();
@@ -81,7 +83,7 @@ void Connection::refused(uint32_t serial)
 {
     EngineHost& host = engine_.host();
     for (;;) {
-        std::pair<bool, QString> next{false, QString()};
+        std::pair<bool, QString> next { false, QString() };
         if (Files.find)
             next = Files.find(LookupRestart, serial);
         LookupRestart = false;
@@ -95,8 +97,8 @@ void Connection::refused(uint32_t serial)
             break;
         engine_.NotConnectedUpdate();
         host.Update_();
-        SentPassword = ShortBytes::fromRaw(engine_.memory().ConfigImage.data() + Mem::ServicePassword,
-                                           Mem::ServicePasswordLength);
+        SentPassword = ShortBytes::fromRaw(
+            engine_.memory().ConfigImage.data() + Mem::ServicePassword, Mem::ServicePasswordLength);
         engine_.PollTurn();
         return;
     }
@@ -106,7 +108,7 @@ void Connection::refused(uint32_t serial)
 void Connection::giveUp()
 {
     engine_.host().MessageDlg(RefusedText(), MsgKind::Warning, MsgButtons::Ok);
-    engine_.PendingCommand = ShortBytes{Cmd::Halt};
+    engine_.PendingCommand = ShortBytes { Cmd::Halt };
 }
 
 QString Connection::OfferText(uint32_t serial, const QString& fileName)
@@ -127,9 +129,9 @@ QString Connection::RefusedText()
 
 QString Connection::ReadOfferText() const
 {
-    return QStringLiteral("\n") + QString::fromUtf8("Połączono z kontrolerem") + QStringLiteral(": KVR-210 v.")
-        + QString::fromLatin1(engine_.identity().versionText) + QStringLiteral("\n\n")
-        + QString::fromUtf8("Odczytać dane?");
+    return QStringLiteral("\n") + QString::fromUtf8("Połączono z kontrolerem")
+        + QStringLiteral(": KVR-210 v.") + QString::fromLatin1(engine_.identity().versionText)
+        + QStringLiteral("\n\n") + QString::fromUtf8("Odczytać dane?");
 }
 
 void Connection::MsgTimerTimer()
@@ -137,8 +139,9 @@ void Connection::MsgTimerTimer()
     if (!Connected)
         return;
     engine_.MsgTimer.stop();
-    if (engine_.host().MessageDlg(ReadOfferText(), MsgKind::Confirmation, MsgButtons::YesNo) == MsgAnswer::Yes)
-        engine_.PendingCommand = ShortBytes{Cmd::ReadBlock};
+    if (engine_.host().MessageDlg(ReadOfferText(), MsgKind::Confirmation, MsgButtons::YesNo)
+        == MsgAnswer::Yes)
+        engine_.PendingCommand = ShortBytes { Cmd::ReadBlock };
 }
 
 void Connection::WriteStartForVersion(const QString& versionText)

@@ -29,7 +29,8 @@ struct LoginFiles {
     std::function<bool(const QString& name)> load;
 };
 
-class Connection {
+class Connection
+{
 public:
     explicit Connection(CommandEngine& engine);
 

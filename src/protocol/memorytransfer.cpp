@@ -22,7 +22,7 @@ std::pair<uint16_t, int> MemoryTransfer::NextChangedBlock() const
 {
     const uint16_t first = FirstChangedAddress(SyncAll);
     if (first == NoAddress)
-        return {NoAddress, 1};
+        return { NoAddress, 1 };
     const ControllerMemory& m = engine_.memory();
     int length = 1;
     // best = bestCount / bestSpan, compared exactly; a tie takes the longer block.
@@ -41,12 +41,12 @@ std::pair<uint16_t, int> MemoryTransfer::NextChangedBlock() const
             length = j + 1;
         }
     }
-    return {first, length};
+    return { first, length };
 }
 
 void MemoryTransfer::TB_RDClick()
 {
-    engine_.QueueCommand(ShortBytes{Cmd::ReadBlock});
+    engine_.QueueCommand(ShortBytes { Cmd::ReadBlock });
 }
 
 void MemoryTransfer::TB_WRClick()
@@ -54,14 +54,14 @@ void MemoryTransfer::TB_WRClick()
     if (!engine_.NothingQueued())
         return;
     prepareWrite();
-    engine_.QueueCommand(ShortBytes{Cmd::WriteBlock});
+    engine_.QueueCommand(ShortBytes { Cmd::WriteBlock });
 }
 
 void MemoryTransfer::Synchronizujwszystkieurzdzenia1Click()
 {
     engine_.memory().MarkAllDevices();
     SyncAll = true;
-    engine_.ForceCommand(ShortBytes{Cmd::WriteBlock});
+    engine_.ForceCommand(ShortBytes { Cmd::WriteBlock });
 }
 
 bool MemoryTransfer::Komunikacja1Click() const
@@ -83,7 +83,8 @@ void MemoryTransfer::prepareWrite()
     struct Span {
         int kind, base, bytes;
     };
-    static constexpr Span spans[] = {{KindRemote, 0, 4}, {KindDetector, 4, 2}, {KindKeypad, 6, 1}, {KindSiren, 7, 1}};
+    static constexpr Span spans[]
+        = { { KindRemote, 0, 4 }, { KindDetector, 4, 2 }, { KindKeypad, 6, 1 }, { KindSiren, 7, 1 } };
     auto& changed = engine_.ChangedDevices;
     changed.fill(0);
     for (const Span& s : spans)
@@ -135,14 +136,14 @@ ShortBytes MemoryTransfer::readRequest(ShortBytes& command)
     if (XferAddr < end) {
         const int n = std::min<int>(BlockSize, end - XferAddr);
         requested_ = n;
-        return ShortBytes{Cmd::ReadBlock, uint8_t(XferAddr >> 8), uint8_t(XferAddr & 0xFF), uint8_t(n)};
+        return ShortBytes { Cmd::ReadBlock, uint8_t(XferAddr >> 8), uint8_t(XferAddr & 0xFF), uint8_t(n) };
     }
     progress(progressMax_);
     engine_.pause(CompletionPause);
     XferAddr = 0;
-    engine_.ActiveCommand = ShortBytes{Cmd::None};
+    engine_.ActiveCommand = ShortBytes { Cmd::None };
     engine_.host().PBar_clr();
-    command = ShortBytes{Cmd::Status};
+    command = ShortBytes { Cmd::Status };
     DataLoaded = true;
     return command;
 }
@@ -154,7 +155,7 @@ ShortBytes MemoryTransfer::writeRequest(ShortBytes& command)
         std::tie(XferAddr, length) = NextChangedBlock();
     if (XferAddr < AreaEnd) {
         const int n = std::min(length, AreaEnd - XferAddr);
-        ShortBytes request{Cmd::WriteBlock, uint8_t(XferAddr >> 8), uint8_t(XferAddr & 0xFF), uint8_t(n)};
+        ShortBytes request { Cmd::WriteBlock, uint8_t(XferAddr >> 8), uint8_t(XferAddr & 0xFF), uint8_t(n) };
         const MemoryImage& image = engine_.memory().ConfigImage;
         for (int i = 0; i < n; ++i)
             request.append(image[size_t(XferAddr + i)]);
@@ -162,11 +163,11 @@ ShortBytes MemoryTransfer::writeRequest(ShortBytes& command)
         return request;
     }
     XferAddr = 0;
-    engine_.ActiveCommand = ShortBytes{Cmd::None};
+    engine_.ActiveCommand = ShortBytes { Cmd::None };
     progress(progressMax_);
     engine_.pause(CompletionPause);
     engine_.host().PBar_clr();
-    command = ShortBytes{SyncAll ? Cmd::Status : Cmd::EndOfWrite};
+    command = ShortBytes { SyncAll ? Cmd::Status : Cmd::EndOfWrite };
     DataLoaded = true;
     SyncAll = false;
     return command;
@@ -179,7 +180,7 @@ void MemoryTransfer::ReadReply(const ShortBytes& payload)
         return; // a late duplicate; the reply to the request in flight follows
     // Only bytes that arrived and were asked for are stored; the rest is
     // asked for again, and pending SyncFlags are never overwritten.
-    const int n = std::min({int(payload[3]), payload.size() - 4, requested_});
+    const int n = std::min({ int(payload[3]), payload.size() - 4, requested_ });
     ControllerMemory& m = engine_.memory();
     for (int i = 0; i < n; ++i) {
         m.cfg(address + i) = payload[4 + i];
@@ -188,7 +189,7 @@ void MemoryTransfer::ReadReply(const ShortBytes& payload)
     XferAddr = uint16_t(XferAddr + n);
     progress(XferAddr);
     engine_.host().Update_();
-    engine_.BuildRequest(ShortBytes{Cmd::ReadBlock}, 0);
+    engine_.BuildRequest(ShortBytes { Cmd::ReadBlock }, 0);
 }
 
 void MemoryTransfer::WriteReply(const ShortBytes& payload)
@@ -202,5 +203,5 @@ void MemoryTransfer::WriteReply(const ShortBytes& payload)
     XferAddr = uint16_t(XferAddr + n);
     progress(XferAddr);
     engine_.host().Update_();
-    engine_.BuildRequest(ShortBytes{Cmd::WriteBlock}, 0);
+    engine_.BuildRequest(ShortBytes { Cmd::WriteBlock }, 0);
 }

@@ -9,13 +9,14 @@
 
 class CommandEngine;
 
-class MemoryTransfer {
+class MemoryTransfer
+{
 public:
     static constexpr uint16_t ReadStart = 0x1000;
     static constexpr uint16_t AreaEnd = 0x1400; // reads and writes stop before it
     static constexpr uint16_t NoAddress = 0xFFFF;
-    static constexpr int ScanWindow = 128;      // NextChangedBlock looks this far
-    static constexpr int BlockOverhead = 5;     // weighs a block's cost against its changed bytes
+    static constexpr int ScanWindow = 128; // NextChangedBlock looks this far
+    static constexpr int BlockOverhead = 5; // weighs a block's cost against its changed bytes
     static constexpr int CompletionPause = 500; // ms
 
     explicit MemoryTransfer(CommandEngine& engine);

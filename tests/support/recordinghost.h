@@ -45,6 +45,7 @@ public:
             n += f.isEmpty() ? 1 : 0;
         return n;
     }
+    int decodedStatusCount() const { return int(statusFrames.size()) - notConnectedCount(); }
     bool memo1Contains(const QString& part) const
     {
         for (const auto& l : memo1)
