@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -24,7 +25,12 @@ QString UserAppDataFolder()
     const QString roaming = qEnvironmentVariable("APPDATA");
     return roaming.isEmpty() ? QString() : QDir::fromNativeSeparators(roaming);
 #else
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    // Unlike Windows' AppData, the XDG data home may be missing on a fresh
+    // account; its standard asks programs to create it (mode 0700).
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!home.isEmpty() && !QFileInfo(home).isDir() && QDir().mkpath(home))
+        QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return home;
 #endif
 }
 

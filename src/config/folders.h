@@ -5,8 +5,8 @@
 #include <QStringList>
 
 // The user's application-data folder as the system reports it (roaming
-// AppData on Windows, XDG_DATA_HOME on Linux), without creating it; empty
-// when the system cannot tell.
+// AppData on Windows, the XDG data home on Linux, which is created when
+// missing as its standard asks); empty when the system cannot tell.
 QString UserAppDataFolder();
 // The folder of the program file, with a trailing "/".
 QString ProgramFolder();

@@ -75,6 +75,26 @@ private slots:
         QCOMPARE(DataFolderFor(QString(), program.path()), programFolder);
     }
 
+#ifndef Q_OS_WIN
+    void missingDataHomeIsCreated()
+    {
+        QTemporaryDir dir;
+        const bool wasSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        const QByteArray saved = qgetenv("XDG_DATA_HOME");
+        const QString home = dir.path() + "/fresh/share";
+        qputenv("XDG_DATA_HOME", home.toLocal8Bit());
+        const QString reported = UserAppDataFolder();
+        const QString folder = DataFolderFor(reported, dir.path());
+        if (wasSet)
+            qputenv("XDG_DATA_HOME", saved);
+        else
+            qunsetenv("XDG_DATA_HOME");
+        QCOMPARE(reported, home);
+        QCOMPARE(folder, home + "/KVRsoft/");
+        QVERIFY(QFileInfo(folder).isDir());
+    }
+#endif
+
     void folderAndLogPath()
     {
         QTemporaryDir appData;
