@@ -1,5 +1,9 @@
 #include "app/windowplace.h"
 
+#include "config/settings.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QtEndian>
 
@@ -48,4 +52,39 @@ QString PlacementValueName(const QWidget& window, const QString& name)
     if (!hint.isEmpty() && caption.toUpper().contains(hint.toUpper()))
         return hint;
     return caption;
+}
+
+void PlaceWindow(QWidget& window, Settings& settings, const QString& name)
+{
+    const QString valueName = PlacementValueName(window, name);
+    // Left and top of the frame, size of the client area: what move() and
+    // resize() take back.
+    const WindowPlacement current { window.x(), window.y(), window.width(), window.height() };
+    WindowPlacement p
+        = DecodePlacement(settings.ReadSettingBytes(Settings::Key(), valueName)).value_or(WindowPlacement {});
+    const bool maximised
+        = settings.ReadSettingInt(Settings::Key(), valueName + QStringLiteral("mx")).value_or(0) != 0;
+    if (qint64(p.width) + p.height == 0)
+        p = current;
+    QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        p = CorrectPlacement(p, screen->virtualGeometry(), screen->geometry(), current);
+    window.move(p.left, p.top);
+    if (window.windowFlags() & Qt::MSWindowsFixedSizeDialogHint)
+        return;
+    if (p.width > 0 && p.height > 0)
+        window.resize(p.width, p.height);
+    if (maximised)
+        window.setWindowState(window.windowState() | Qt::WindowMaximized);
+}
+
+void SaveWindowPlace(QWidget& window, Settings& settings, const QString& name)
+{
+    const QString valueName = PlacementValueName(window, name);
+    const bool maximised = window.isMaximized();
+    settings.WriteSettingInt(Settings::Key(), valueName + QStringLiteral("mx"), maximised ? 1 : 0);
+    if (!maximised) {
+        settings.WriteSettingBytes(Settings::Key(), valueName,
+            EncodePlacement({ window.x(), window.y(), window.width(), window.height() }));
+    }
 }

@@ -26,3 +26,8 @@ WindowPlacement CorrectPlacement(
 // The value name: the caption, or the hint when the caption contains it, or
 // the given name.
 QString PlacementValueName(const QWidget& window, const QString& name);
+
+class Settings;
+
+void PlaceWindow(QWidget& window, Settings& settings, const QString& name = QString());
+void SaveWindowPlace(QWidget& window, Settings& settings, const QString& name = QString());
