@@ -1,9 +1,7 @@
 #include "protocol/commandengine.h"
 
+#include "config/delay.h"
 #include "link/frame.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 namespace
 {
@@ -42,11 +40,7 @@ void CommandEngine::pause(int ms)
         Delay(ms);
         return;
     }
-    // Keeps receive events and user input flowing while it waits.
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, int(ms - t.elapsed()));
+    EventLoopDelayer().Delay(ms);
 }
 
 bool CommandEngine::NothingQueued() const

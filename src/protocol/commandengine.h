@@ -41,7 +41,7 @@ public:
     bool CB_DIAGNOSTICS = false; // ... by 0B
     bool CB_DEB = true; // debug flag of the login
 
-    // The message-pumping pause; tests replace it.
+    // The message-pumping pause (the event loop's when unset); tests replace it.
     std::function<void(int ms)> Delay;
 
     FrameLink Link;

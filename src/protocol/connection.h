@@ -40,6 +40,13 @@ public:
     bool LookupRestart = true;
     LoginFiles Files;
 
+    // The password a not-connected state returns to (from the settings).
+    void SetInitialPassword(const ShortBytes& password)
+    {
+        InitialPassword = password;
+        SentPassword = password;
+    }
+
     // Payload of the login request; pads SentPassword with blanks to 4 bytes.
     ShortBytes LoginRequest(bool debug);
     // Payload 05, result, serial (3 bytes), at least 5 bytes long.
