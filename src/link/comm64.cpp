@@ -1,0 +1,131 @@
+// The platform-independent half of TComm64: settings, texts and the order in
+// which the event handlers run.
+#include "link/comm64.h"
+
+#include <array>
+
+uint32_t EventMask(TC32EventState events)
+{
+    // In the order of TC32EventType.
+    static constexpr std::array<uint32_t, 9> bits
+        = { CommEvent::Break, CommEvent::Cts, CommEvent::Dsr, CommEvent::Err, CommEvent::Ring,
+              CommEvent::Rlsd, CommEvent::RxChar, CommEvent::RxFlag, CommEvent::TxEmpty };
+    uint32_t mask = 0;
+    for (size_t i = 0; i < bits.size(); ++i)
+        if (events & (1u << i))
+            mask |= bits[i];
+    return mask;
+}
+
+int BaudRateValue(TBaudRate rate)
+{
+    static constexpr std::array<int, 13> rates
+        = { 110, 300, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600 };
+    const int i = int(rate);
+    return i >= 0 && i < int(rates.size()) ? rates[size_t(i)] : 0;
+}
+
+QString TComm64::StrErrFlag(int flag)
+{
+    switch (flag) {
+    case 1: return QStringLiteral("An input buffer overflow has occurred.");
+    case 2: return QStringLiteral("A character-buffer overrun has occurred. The next character is lost.");
+    case 4: return QStringLiteral("The hardware detected a parity error.");
+    case 8: return QStringLiteral("The hardware detected a framing error.");
+    case 16: return QStringLiteral("The hardware detected a break condition.");
+    case 256:
+        return QStringLiteral(
+            "The application tried to transmit a character, but the output buffer was full.");
+    case 512: return QStringLiteral("Windows 95 only: A time-out occurred on a parallel device.");
+    case 1024: return QStringLiteral("An I/O error occurred during communications with the device.");
+    case 2048: return QStringLiteral("Windows 95 only: A parallel device is not selected.");
+    case 4096: return QStringLiteral("Windows 95 only: A parallel device signaled that it is out of paper.");
+    case 32768:
+        return QStringLiteral(
+            "The requested mode is not supported, or the hFile parameter is invalid. If this "
+            "value is specified, it is the only valid error.");
+    default: return QStringLiteral("Unknown error");
+    }
+}
+
+QString TComm64::StrStatus(int mask)
+{
+    struct Entry {
+        int bit;
+        const char* text;
+    };
+    static constexpr Entry entries[] = {
+        { 0x0040, "Break signalled." },
+        { 0x0008, "CTS signalled." },
+        { 0x0010, "DSR signalled." },
+        { 0x0080, "Error signalled." },
+        { 0x0100, "Ring signalled." },
+        { 0x0020, "RLSD signalled." },
+        { 0x0001, "Receive character signalled." },
+        { 0x0002, "Receive flag signalled." },
+        { 0x0004, "TX empty signalled." },
+    };
+    QString out;
+    for (const Entry& e : entries)
+        if (mask & e.bit)
+            out += QLatin1String(e.text);
+    return out;
+}
+
+void TComm64::setBaudRate(TBaudRate v)
+{
+    FBaudRate = v;
+    if (Enabled())
+        applyBaudRate();
+}
+
+void TComm64::setParity(TParity v)
+{
+    FParity = v;
+    if (Enabled())
+        applyParity();
+}
+
+void TComm64::setStopbits(TStopbits v)
+{
+    FStopbits = v;
+    if (Enabled())
+        applyStopbits();
+}
+
+void TComm64::setDatabits(TDatabits v)
+{
+    FDatabits = v;
+    if (Enabled())
+        applyDatabits();
+}
+
+void TComm64::dispatch(uint32_t mask)
+{
+    const LineStatus status = readLineStatus();
+    // A handler's exception must not reach the event loop or the thread.
+    try {
+        if ((mask & CommEvent::RxChar) && OnRxCharSignal)
+            OnRxCharSignal(this, status.inQueue);
+        if ((mask & CommEvent::RxFlag) && OnRxFlagSignal)
+            OnRxFlagSignal(this);
+        if (mask & CommEvent::Cts) {
+            bool cts = false;
+            if (modemCts(cts) && OnCTSSignal)
+                OnCTSSignal(this, cts);
+        }
+        if ((mask & CommEvent::Break) && OnBreakSignal)
+            OnBreakSignal(this);
+        if ((mask & CommEvent::Dsr) && OnDSRSignal)
+            OnDSRSignal(this, !status.dsrHold);
+        if ((mask & CommEvent::Err) && OnErrorSignal)
+            OnErrorSignal(this, status.errors);
+        if ((mask & CommEvent::Ring) && OnRingSignal)
+            OnRingSignal(this);
+        if ((mask & CommEvent::Rlsd) && OnRLSDSignal)
+            OnRLSDSignal(this);
+        if ((mask & CommEvent::TxEmpty) && OnTxEmptySignal)
+            OnTxEmptySignal(this);
+    } catch (...) {
+    }
+}

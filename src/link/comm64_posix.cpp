@@ -1,0 +1,735 @@
+// TComm64 on termios. The event thread waits with poll() on the port and on a
+// pipe that Close writes to; each event is handed to the owner thread and the
+// event thread waits until the handlers have run. That wait also ends when
+// the port is closed, so Close never waits on the thread that is handing over
+// the very event whose handler called Close.
+#include "link/comm64.h"
+
+#include <QFile>
+#include <QMetaObject>
+#include <QRegularExpression>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#ifdef __linux__
+#include <linux/serial.h>
+#include <pthread.h>
+#endif
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+constexpr int TransferTimeoutMs = 2000;
+constexpr int ReadIntervalMs = 250; // a read returns once the line is quiet this long
+constexpr int WaitCycleMs = 10000;
+constexpr int HangupRetryMs = 100; // a hung-up port reports POLLHUP without end
+constexpr int UnreadRecheckMs = 20; // received bytes nobody reads
+constexpr int LineWatchMs = 50; // modem lines and error counters cannot be polled
+constexpr int CloseWaitMs = 2000;
+
+int msLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return int(std::max<long long>(0, left));
+}
+
+int queuedIn(int fd)
+{
+    int n = 0;
+    return ::ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
+}
+
+int queuedOut(int fd)
+{
+    int n = 0;
+    return ::ioctl(fd, TIOCOUTQ, &n) == 0 ? n : -1;
+}
+
+// The transmitter is idle: nothing queued and, where the driver tells, the shift register empty.
+bool drained(int fd)
+{
+    if (queuedOut(fd) > 0)
+        return false;
+#if defined(TIOCSERGETLSR) && defined(TIOCSER_TEMT)
+    unsigned int lsr = 0;
+    if (::ioctl(fd, TIOCSERGETLSR, &lsr) == 0 && !(lsr & TIOCSER_TEMT))
+        return false;
+#endif
+    return true;
+}
+
+int drainWaitMs(int fd, int baud)
+{
+    const int queued = std::max(1, queuedOut(fd));
+    const long long ms = 1 + 10LL * queued * 1000 / std::max(baud, 1);
+    return int(std::clamp<long long>(ms, 1, 1000));
+}
+
+// Counters of line errors and breaks, where the driver keeps them.
+struct LineCounters {
+    bool valid = false;
+    int brk = 0, frame = 0, overrun = 0, parity = 0, bufOverrun = 0;
+};
+
+LineCounters readCounters(int fd)
+{
+    LineCounters c;
+#ifdef TIOCGICOUNT
+    serial_icounter_struct ic {};
+    if (::ioctl(fd, TIOCGICOUNT, &ic) == 0) {
+        c.valid = true;
+        c.brk = ic.brk;
+        c.frame = ic.frame;
+        c.overrun = ic.overrun;
+        c.parity = ic.parity;
+        c.bufOverrun = ic.buf_overrun;
+    }
+#else
+    (void)fd;
+#endif
+    return c;
+}
+
+int errorFlags(const LineCounters& before, const LineCounters& now)
+{
+    if (!before.valid || !now.valid)
+        return 0;
+    int e = 0;
+    if (now.bufOverrun != before.bufOverrun)
+        e |= CommError::RxOver;
+    if (now.overrun != before.overrun)
+        e |= CommError::Overrun;
+    if (now.parity != before.parity)
+        e |= CommError::RxParity;
+    if (now.frame != before.frame)
+        e |= CommError::Frame;
+    if (now.brk != before.brk)
+        e |= CommError::Break;
+    return e;
+}
+
+int modemBits(int fd)
+{
+    int bits = 0;
+    return ::ioctl(fd, TIOCMGET, &bits) == 0 ? bits : -1;
+}
+
+speed_t speedOf(TBaudRate rate)
+{
+    switch (rate) {
+    case cbr110: return B110;
+    case cbr300: return B300;
+    case cbr1200: return B1200;
+    case cbr2400: return B2400;
+    case cbr4800: return B4800;
+    case cbr9600: return B9600;
+    case cbr19200: return B19200;
+    case cbr38400: return B38400;
+    case cbr57600: return B57600;
+    case cbr115200: return B115200;
+#ifdef B230400
+    case cbr230400: return B230400;
+#endif
+#ifdef B460800
+    case cbr460800: return B460800;
+#endif
+#ifdef B921600
+    case cbr921600: return B921600;
+#endif
+    default: return B0;
+    }
+}
+
+void drainPipe(int fd)
+{
+    char sink[64];
+    while (::read(fd, sink, sizeof sink) > 0) { }
+}
+
+QString openFailureText(const QString& path, int err)
+{
+    QString text = QString::fromUtf8("Nie można otworzyć portu %1: %2")
+                       .arg(path, QString::fromLocal8Bit(std::strerror(err)));
+    if (err == EACCES || err == EPERM)
+        text += QString::fromUtf8(" — brak uprawnień; dodaj użytkownika do grupy dialout "
+                                  "(sudo usermod -aG dialout $USER) i zaloguj się ponownie");
+    else if (err == EBUSY)
+        text += QString::fromUtf8(" — port jest używany przez inny program");
+    else if (err == ENOENT || err == ENODEV || err == ENXIO)
+        text += QString::fromUtf8(" — nie ma takiego urządzenia");
+    return text;
+}
+
+} // namespace
+
+// Shared by the component and one event thread. The thread owns fd (its own
+// duplicate of the port) and wakeRead, and closes both before it reports
+// finished, so no descriptor it uses can be closed or reused under it.
+struct EventThreadState {
+    std::mutex m;
+    std::condition_variable cv;
+    bool stop = false;
+    bool finished = false;
+    bool dispatchDone = false;
+    TComm64* owner = nullptr; // used by the thread only under m while !stop
+    int fd = -1;
+    int wakeRead = -1;
+    uint32_t mask = 0;
+    std::atomic<bool> txPending { false };
+    std::atomic<uint32_t> consumed { 0 }; // reads and purges by the owner
+    std::atomic<int> baud { 2400 };
+};
+
+struct TComm64::Backend {
+    int fd = -1;
+    int wakeWrite = -1;
+    std::shared_ptr<EventThreadState> thread;
+    LineCounters counters; // as last read by the dispatcher
+
+    // Only while the thread runs: it holds the read end until Close sets stop.
+    void kick() const
+    {
+        if (wakeWrite >= 0) {
+            const char one = 1;
+            [[maybe_unused]] ssize_t ignored = ::write(wakeWrite, &one, 1);
+        }
+    }
+    void noteConsumed() const
+    {
+        if (thread)
+            thread->consumed.fetch_add(1);
+    }
+
+    static void run(std::shared_ptr<EventThreadState> st, QByteArray name);
+    static bool handOver(const std::shared_ptr<EventThreadState>& st, uint32_t mask);
+    static void deliver(const std::shared_ptr<EventThreadState>& st, TComm64* owner, uint32_t mask);
+};
+
+bool TComm64::Backend::handOver(const std::shared_ptr<EventThreadState>& st, uint32_t mask)
+{
+    std::unique_lock lock(st->m);
+    if (st->stop)
+        return false;
+    st->dispatchDone = false;
+    TComm64* owner = st->owner;
+    // Posted under the lock: Close cannot complete (and the owner cannot be
+    // destroyed) between the stop check and the post.
+    QMetaObject::invokeMethod(
+        owner, [st, owner, mask] { deliver(st, owner, mask); }, Qt::QueuedConnection);
+    st->cv.wait(lock, [&] { return st->dispatchDone || st->stop; });
+    return !st->stop;
+}
+
+void TComm64::Backend::deliver(const std::shared_ptr<EventThreadState>& st, TComm64* owner, uint32_t mask)
+{
+    {
+        std::lock_guard lock(st->m);
+        if (st->stop) // an event of an earlier opening
+            return;
+    }
+    owner->dispatch(mask);
+    {
+        std::lock_guard lock(st->m);
+        st->dispatchDone = true;
+    }
+    st->cv.notify_all();
+}
+
+void TComm64::Backend::run(std::shared_ptr<EventThreadState> st, QByteArray name)
+{
+#ifdef __linux__
+    pthread_setname_np(pthread_self(), name.left(15).constData());
+#else
+    (void)name;
+#endif
+    const uint32_t lineEvents = CommEvent::Cts | CommEvent::Dsr | CommEvent::Rlsd | CommEvent::Ring
+        | CommEvent::Break | CommEvent::Err;
+    const bool wantRx = st->mask & CommEvent::RxChar;
+    const bool watchLines = st->mask & lineEvents;
+    int modem = watchLines ? modemBits(st->fd) : -1;
+    LineCounters counters = watchLines ? readCounters(st->fd) : LineCounters {};
+
+    enum class Rx { Normal, Unread, HungUp } rx = Rx::Normal;
+    int unreadLevel = 0;
+    uint32_t unreadConsumed = 0;
+
+    for (;;) {
+        int timeout = WaitCycleMs;
+        if (rx == Rx::Unread)
+            timeout = UnreadRecheckMs;
+        else if (rx == Rx::HungUp)
+            timeout = HangupRetryMs;
+        if (watchLines)
+            timeout = std::min(timeout, LineWatchMs);
+        if (st->txPending)
+            timeout = std::min(timeout, drainWaitMs(st->fd, st->baud));
+
+        pollfd fds[2]
+            = { { st->wakeRead, POLLIN, 0 }, { wantRx && rx == Rx::Normal ? st->fd : -1, POLLIN, 0 } };
+        const int r = ::poll(fds, 2, timeout);
+        {
+            std::lock_guard lock(st->m);
+            if (st->stop)
+                break;
+        }
+        if (r < 0 && errno != EINTR)
+            rx = Rx::HungUp; // never spin on a failing poll
+        if (fds[0].revents)
+            drainPipe(st->wakeRead);
+
+        uint32_t mask = 0;
+        int queued = 0;
+        if (rx == Rx::Normal && fds[1].revents) {
+            queued = queuedIn(st->fd);
+            if (queued > 0)
+                mask |= CommEvent::RxChar;
+            else
+                rx = Rx::HungUp; // readable or hung up, yet nothing to read
+        } else if (rx == Rx::HungUp && r == 0) {
+            rx = Rx::Normal; // try the port again
+        } else if (rx == Rx::Unread) {
+            queued = queuedIn(st->fd);
+            if (st->consumed != unreadConsumed || queued > unreadLevel) {
+                rx = Rx::Normal;
+                if (queued > 0)
+                    mask |= CommEvent::RxChar;
+            }
+        }
+
+        if (st->txPending && drained(st->fd)) {
+            st->txPending = false;
+            mask |= CommEvent::TxEmpty;
+        }
+
+        if (watchLines) {
+            const int nowModem = modemBits(st->fd);
+            if (modem >= 0 && nowModem >= 0) {
+                const int changed = modem ^ nowModem;
+                if (changed & TIOCM_CTS)
+                    mask |= CommEvent::Cts;
+                if (changed & TIOCM_DSR)
+                    mask |= CommEvent::Dsr;
+                if (changed & TIOCM_CD)
+                    mask |= CommEvent::Rlsd;
+                if ((changed & TIOCM_RI) && (nowModem & TIOCM_RI))
+                    mask |= CommEvent::Ring;
+            }
+            modem = nowModem;
+            const LineCounters nowCounters = readCounters(st->fd);
+            const int errors = errorFlags(counters, nowCounters);
+            if (errors & CommError::Break)
+                mask |= CommEvent::Break;
+            if (errors & ~CommError::Break)
+                mask |= CommEvent::Err;
+            counters = nowCounters;
+        }
+
+        mask &= st->mask;
+        if (!mask)
+            continue;
+        const uint32_t consumedBefore = st->consumed;
+        if (!handOver(st, mask))
+            break;
+        if (mask & CommEvent::RxChar) {
+            // Bytes nobody read would keep poll() readable: wait for new ones instead.
+            const int left = queuedIn(st->fd);
+            if (left > 0 && st->consumed == consumedBefore) {
+                rx = Rx::Unread;
+                unreadLevel = left;
+                unreadConsumed = consumedBefore;
+            }
+        }
+    }
+
+    ::close(st->fd);
+    ::close(st->wakeRead);
+    {
+        std::lock_guard lock(st->m);
+        st->finished = true;
+    }
+    st->cv.notify_all();
+}
+
+TComm64::TComm64(QObject* owner)
+    : QObject(owner)
+    , FIsWin9x(IsWin9x())
+    , d_(std::make_unique<Backend>())
+{
+}
+
+TComm64::~TComm64()
+{
+    Close();
+}
+
+bool TComm64::IsWin9x()
+{
+    return false;
+}
+
+QString TComm64::SystemPath(const QString& deviceName)
+{
+    if (deviceName.startsWith(QLatin1Char('/')))
+        return deviceName;
+    static const QRegularExpression com(
+        QStringLiteral("^COM([1-9][0-9]*)$"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = com.match(deviceName);
+    if (m.hasMatch())
+        return QStringLiteral("/dev/ttyS%1").arg(m.captured(1).toInt() - 1);
+    return deviceName;
+}
+
+bool TComm64::Enabled()
+{
+    return d_->fd >= 0;
+}
+
+bool TComm64::Open()
+{
+    lastError_.clear();
+    int fd = -1;
+    int pipeFds[2] = { -1, -1 };
+    int threadFd = -1;
+    try {
+        Close();
+        const QString path = SystemPath(FDeviceName);
+        fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            lastError_ = openFailureText(path, errno);
+            return false;
+        }
+        termios t {};
+        if (::tcgetattr(fd, &t) != 0) {
+            lastError_ = QString::fromUtf8("%1 nie jest portem szeregowym").arg(path);
+            ::close(fd);
+            return false;
+        }
+        ::ioctl(fd, TIOCEXCL); // no sharing; not every driver supports it
+        ::cfmakeraw(&t);
+        t.c_cflag |= CLOCAL | CREAD;
+        t.c_cflag &= ~tcflag_t(CRTSCTS);
+        t.c_iflag &= ~tcflag_t(IXON | IXOFF | IXANY);
+        t.c_cc[VMIN] = 0;
+        t.c_cc[VTIME] = 0;
+        ::tcsetattr(fd, TCSANOW, &t);
+
+        if (::pipe(pipeFds) != 0)
+            throw std::runtime_error("pipe");
+        for (int p : pipeFds) {
+            ::fcntl(p, F_SETFD, FD_CLOEXEC);
+            ::fcntl(p, F_SETFL, O_NONBLOCK);
+        }
+        threadFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (threadFd < 0)
+            throw std::runtime_error("dup");
+
+        d_->fd = fd;
+        applyBaudRate();
+        applyParity();
+        applyStopbits();
+        applyDatabits();
+
+        auto st = std::make_shared<EventThreadState>();
+        st->fd = threadFd;
+        st->wakeRead = pipeFds[0];
+        st->owner = this;
+        st->mask = EventMask(FMonitorEvents);
+        st->baud = BaudRateValue(FBaudRate);
+        d_->counters = readCounters(fd);
+        std::thread(&Backend::run, st, (QStringLiteral("TC32Thread: ") + FDeviceName).toUtf8()).detach();
+        d_->thread = st;
+        d_->wakeWrite = pipeFds[1];
+        return true;
+    } catch (...) {
+        d_->fd = -1;
+        for (int f : { fd, pipeFds[0], pipeFds[1], threadFd })
+            if (f >= 0)
+                ::close(f);
+        if (lastError_.isEmpty())
+            lastError_ = QString::fromUtf8("Nie można otworzyć portu %1").arg(FDeviceName);
+        return false;
+    }
+}
+
+void TComm64::Close()
+{
+    if (d_->fd < 0)
+        return;
+    if (std::shared_ptr<EventThreadState> st = std::move(d_->thread)) {
+        {
+            std::lock_guard lock(st->m);
+            st->stop = true;
+            st->owner = nullptr;
+        }
+        st->cv.notify_all();
+        // Closing the write end wakes poll() for good; a byte written here could
+        // hit a thread that has just seen stop and closed the read end.
+        ::close(d_->wakeWrite);
+        d_->wakeWrite = -1;
+        std::unique_lock lock(st->m);
+        st->cv.wait_for(lock, std::chrono::milliseconds(CloseWaitMs), [&] { return st->finished; });
+    }
+    ::ioctl(d_->fd, TIOCNXCL);
+    ::tcflush(d_->fd, TCIFLUSH);
+    ::close(d_->fd);
+    d_->fd = -1;
+}
+
+int TComm64::_Write_(const uint8_t* buffer, int count)
+{
+    int result = -2;
+    try {
+        const int fd = d_->fd;
+        if (fd < 0 || !buffer || count < 0)
+            return -1;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(TransferTimeoutMs);
+        int done = 0;
+        while (done < count) {
+            const ssize_t n = ::write(fd, buffer + done, size_t(count - done));
+            if (n > 0) {
+                done += int(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                const int left = msLeft(deadline);
+                if (left <= 0)
+                    break;
+                pollfd p { fd, POLLOUT, 0 };
+                const int r = ::poll(&p, 1, left);
+                if (r == 0 || (r > 0 && !(p.revents & POLLOUT)))
+                    break;
+                continue;
+            }
+            break;
+        }
+        if (done > 0 && d_->thread) {
+            d_->thread->txPending = true;
+            d_->kick();
+        }
+        result = done == count ? count : -1;
+    } catch (...) {
+    }
+    return result;
+}
+
+int TComm64::_Read_(uint8_t* buffer, int count)
+{
+    const int fd = d_->fd;
+    if (fd < 0 || !buffer || count <= 0)
+        return -1;
+    d_->noteConsumed();
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::milliseconds(TransferTimeoutMs);
+    auto lastByte = start;
+    int got = 0;
+    while (got < count) {
+        const ssize_t n = ::read(fd, buffer + got, size_t(count - got));
+        if (n > 0) {
+            got += int(n);
+            lastByte = Clock::now();
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            break;
+        int left = msLeft(deadline);
+        if (got > 0)
+            left = std::min(left, msLeft(lastByte + std::chrono::milliseconds(ReadIntervalMs)));
+        if (left <= 0)
+            break;
+        pollfd p { fd, POLLIN, 0 };
+        const int r = ::poll(&p, 1, left);
+        if (r == 0 || (r > 0 && !(p.revents & POLLIN)))
+            break;
+    }
+    return got > 0 ? got : -1;
+}
+
+int TComm64::Write(const uint8_t* buffer, int count)
+{
+    if (d_->fd < 0 || !buffer || count < 0)
+        return -1;
+    const ssize_t n = ::write(d_->fd, buffer, size_t(count));
+    if (n > 0 && d_->thread) {
+        d_->thread->txPending = true;
+        d_->kick();
+    }
+    return n >= 0 ? int(n) : -1;
+}
+
+int TComm64::Read(uint8_t* buffer, int count)
+{
+    if (d_->fd < 0 || !buffer || count < 0)
+        return -1;
+    d_->noteConsumed();
+    const ssize_t n = ::read(d_->fd, buffer, size_t(count));
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return 0;
+    return n >= 0 ? int(n) : -1;
+}
+
+int TComm64::InQueCount()
+{
+    return d_->fd >= 0 ? std::max(0, queuedIn(d_->fd)) : 0;
+}
+
+int TComm64::OutQueCount()
+{
+    return d_->fd >= 0 ? std::max(0, queuedOut(d_->fd)) : 0;
+}
+
+void TComm64::PurgeIn()
+{
+    if (d_->fd < 0)
+        return;
+    d_->noteConsumed();
+    ::tcflush(d_->fd, TCIFLUSH);
+}
+
+void TComm64::PurgeOut()
+{
+    if (d_->fd >= 0)
+        ::tcflush(d_->fd, TCOFLUSH);
+}
+
+namespace
+{
+bool setModemLine(int fd, int line, int state)
+{
+    if (fd < 0)
+        return false;
+    return ::ioctl(fd, state == 1 ? TIOCMBIS : TIOCMBIC, &line) == 0;
+}
+} // namespace
+
+bool TComm64::DTR(int state)
+{
+    return setModemLine(d_->fd, TIOCM_DTR, state);
+}
+
+bool TComm64::RTS(int state)
+{
+    return setModemLine(d_->fd, TIOCM_RTS, state);
+}
+
+bool TComm64::BREAK_(int state)
+{
+    if (d_->fd < 0)
+        return false;
+    return ::ioctl(d_->fd, state == 1 ? TIOCSBRK : TIOCCBRK) == 0;
+}
+
+bool TComm64::GetCTS()
+{
+    bool cts = false;
+    return modemCts(cts) && cts;
+}
+
+bool TComm64::modemCts(bool& cts)
+{
+    const int bits = d_->fd >= 0 ? modemBits(d_->fd) : -1;
+    cts = bits >= 0 && (bits & TIOCM_CTS);
+    return bits >= 0;
+}
+
+TComm64::LineStatus TComm64::readLineStatus()
+{
+    LineStatus s;
+    if (d_->fd < 0)
+        return s;
+    s.inQueue = std::max(0, queuedIn(d_->fd));
+    const LineCounters now = readCounters(d_->fd);
+    s.errors = errorFlags(d_->counters, now);
+    d_->counters = now;
+    s.dsrHold = false; // no DSR flow control is ever enabled
+    return s;
+}
+
+namespace
+{
+template <typename Change> bool changeTermios(int fd, Change change)
+{
+    termios t {};
+    if (fd < 0 || ::tcgetattr(fd, &t) != 0)
+        return false;
+    if (!change(t))
+        return false;
+    return ::tcsetattr(fd, TCSANOW, &t) == 0;
+}
+} // namespace
+
+bool TComm64::applyBaudRate()
+{
+    const speed_t speed = speedOf(FBaudRate);
+    if (d_->thread)
+        d_->thread->baud = BaudRateValue(FBaudRate);
+    return changeTermios(d_->fd, [&](termios& t) {
+        return speed != B0 && ::cfsetispeed(&t, speed) == 0 && ::cfsetospeed(&t, speed) == 0;
+    });
+}
+
+bool TComm64::applyParity()
+{
+    return changeTermios(d_->fd, [&](termios& t) {
+        tcflag_t bits = 0;
+        switch (FParity) {
+        case paNone: break;
+        case paOdd: bits = PARENB | PARODD; break;
+        case paEven: bits = PARENB; break;
+#ifdef CMSPAR
+        case paMark: bits = PARENB | PARODD | CMSPAR; break;
+        case paSpace: bits = PARENB | CMSPAR; break;
+#endif
+        default: return false;
+        }
+        tcflag_t clear = PARENB | PARODD;
+#ifdef CMSPAR
+        clear |= CMSPAR;
+#endif
+        t.c_cflag = (t.c_cflag & ~clear) | bits;
+        t.c_iflag &= ~tcflag_t(INPCK | ISTRIP);
+        return true;
+    });
+}
+
+bool TComm64::applyStopbits()
+{
+    // termios has no 1.5 stop bits; CSTOPB gives 1.5 with 5 data bits and 2 otherwise.
+    return changeTermios(d_->fd, [&](termios& t) {
+        if (FStopbits == sb1_0)
+            t.c_cflag &= ~tcflag_t(CSTOPB);
+        else
+            t.c_cflag |= CSTOPB;
+        return true;
+    });
+}
+
+bool TComm64::applyDatabits()
+{
+    return changeTermios(d_->fd, [&](termios& t) {
+        tcflag_t size = 0;
+        switch (FDatabits) {
+        case da5: size = CS5; break;
+        case da6: size = CS6; break;
+        case da7: size = CS7; break;
+        case da8: size = CS8; break;
+        default: return false; // 4 data bits do not exist here
+        }
+        t.c_cflag = (t.c_cflag & ~tcflag_t(CSIZE)) | size;
+        return true;
+    });
+}
