@@ -2,6 +2,7 @@
 
 #include "editors/griddelegate.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -48,6 +49,16 @@ void GridView::setRowHeights(int height)
         setRowHeight(r, height);
 }
 
+void GridView::ensureColumnFits(int col, const QStringList& texts, int offset)
+{
+    const QFontMetrics fm(font());
+    int needed = 0;
+    for (const QString& t : texts)
+        needed = std::max(needed, fm.horizontalAdvance(t) + offset + 4);
+    if (needed > columnWidth(col))
+        setColumnWidth(col, needed);
+}
+
 QSize GridView::gridSize() const
 {
     int w = 0;
@@ -80,7 +91,9 @@ bool GridView::dblClickIsOnCurrent(std::initializer_list<int> columns) const
 
 QLineEdit* GridView::inplaceEditor() const
 {
-    return delegate_->openEditor();
+    // A closed editor is hidden at once and deleted later.
+    QLineEdit* e = delegate_->openEditor();
+    return e && !e->isHidden() ? e : nullptr;
 }
 
 void GridView::keyPressEvent(QKeyEvent* event)

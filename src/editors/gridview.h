@@ -31,6 +31,10 @@ public:
 
     void setColumnWidths(std::initializer_list<int> widths);
     void setRowHeights(int height);
+    // Widens a column whose designed width cannot show these texts in the
+    // font in use (fonts differ between platforms), keeping 4 pixels spare
+    // after the text offset.
+    void ensureColumnFits(int col, const QStringList& texts, int offset = 4);
     // Width and height of all cells plus the frame: the grid's natural size.
     QSize gridSize() const;
 

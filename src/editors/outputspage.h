@@ -1,0 +1,77 @@
+#pragma once
+// The "Czasy/Wyjścia" page (TS_OUTS): service password, outputs OUT1..OUT8
+// with names, NO/NC and control mode, the service outputs TMP/FTR/FTB, the
+// timers T1..T8 and the maximum time without communication. Every edit goes
+// straight into ConfigImage (names into the NamesStore); nothing here talks
+// to the controller.
+//
+// Embedding: construct with the application's ControllerMemory and
+// NamesStore, add it as a tab with windowTitle() as caption, and call
+// refresh() from Update_ (it also refreshes itself whenever it is shown).
+#include "editors/editmask.h"
+#include "editors/gridview.h"
+
+#include <QWidget>
+
+class ControllerMemory;
+class NamesStore;
+class QGroupBox;
+class QLineEdit;
+class QToolButton;
+
+class OutputsPage : public QWidget
+{
+    Q_OBJECT
+public:
+    OutputsPage(ControllerMemory& memory, NamesStore& names, QWidget* parent = nullptr);
+
+    // Page activation and Update_: grids redrawn, password and link-loss
+    // fields rebuilt from ConfigImage.
+    void refresh();
+
+    QGroupBox* GB_pass;
+    QLineEdit* ME_pass;
+    QToolButton* SpeedButton1;
+    QGroupBox* GB_outs;
+    GridView* SG_OUTS;
+    GridView* SG_FT_TMP;
+    QGroupBox* GB_tms;
+    GridView* SG_TMS;
+    QGroupBox* GB_trg;
+    QLineEdit* ME_TRG;
+
+    GridCell SG_OUTSDrawCell(int col, int row) const;
+    GridCell SG_FT_TMPDrawCell(int col, int row) const;
+    GridCell SG_TMSDrawCell(int col, int row) const;
+    CellAccess SG_OUTSSelectCell(int col, int row) const;
+    CellAccess SG_FT_TMPSelectCell(int col, int row) const;
+    CellAccess SG_TMSSelectCell(int col, int row) const;
+    void SG_OUTSSetEditText(int col, int row, const QString& text);
+    void SG_OUTSKeyPress(QChar& key);
+    void SG_FT_TMPKeyPress(QChar& key);
+    void SG_OUTSDblClick();
+    void SG_FT_TMPDblClick();
+    QString SG_TMSGetEditMask(int col, int row) const;
+    void SG_TMSSetEditText(int col, int row, const QString& text);
+
+    QString PasswordText() const;
+    void ME_passKeyPress(QChar& key);
+    void ME_passChange();
+    void ME_passExit();
+    void SpeedButton1Click();
+    void ME_TRGChange();
+    void ME_TRGExit();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildControls();
+    // NO/NC keys on a contact cell; address is the row's ContactTypes byte.
+    void contactKey(QChar key, int address);
+
+    ControllerMemory& memory_;
+    NamesStore& names_;
+    EditMask trgMask_;
+};
