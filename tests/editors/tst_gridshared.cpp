@@ -170,6 +170,45 @@ private slots:
         changed = true;
         QCOMPARE(a.data(Qt::BackgroundRole).value<QBrush>().color(), GridColors::Changed);
     }
+
+    // What is painted: selection colours unless changed, a check mark for CheckText.
+    void paintedCells()
+    {
+        bool changed = false;
+        auto* model = new GridModel(3, 2, 1, 1);
+        model->setGridColor(GridColors::Editable);
+        model->setHandlers(
+            [&](int col, int) {
+                GridCell c;
+                c.text = col == 2 ? CheckText : QString();
+                c.changed = col == 1 && changed;
+                return c;
+            },
+            nullptr, nullptr);
+        GridView view(model);
+        view.setColumnWidths({ 30, 40, 40 });
+        view.setRowHeights(20);
+        view.resize(view.gridSize());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setCurrentCell(1, 1);
+        auto pixel = [&](int col, int dx, int dy) {
+            const QRect r = view.visualRect(model->index(1, col));
+            return view.viewport()->grab().toImage().pixelColor(r.left() + dx, r.top() + dy);
+        };
+        QCOMPARE(pixel(1, 3, 3), view.palette().color(QPalette::Active, QPalette::Highlight));
+        changed = true;
+        view.viewport()->update();
+        QCOMPARE(pixel(1, 3, 3), GridColors::Changed);
+        QCOMPARE(pixel(2, 3, 3), GridColors::Editable);
+        int ink = 0;
+        const QRect r = view.visualRect(model->index(1, 2));
+        const QImage img = view.viewport()->grab().toImage();
+        for (int x = r.left() + 1; x < r.right(); ++x)
+            for (int y = r.top() + 1; y < r.bottom(); ++y)
+                ink += img.pixelColor(x, y).lightness() < 100;
+        QVERIFY2(ink > 10, "no check mark painted");
+    }
 };
 
 QTEST_MAIN(TestGridShared)
