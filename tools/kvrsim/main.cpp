@@ -1,7 +1,22 @@
+#include "simoptions.h"
+#include "simport.h"
+#include "simserver.h"
+
+#include <QCoreApplication>
 #include <cstdio>
 
-int main()
+int main(int argc, char** argv)
 {
-    std::fprintf(stderr, "kvrsim: not built yet\n");
-    return 1;
+    const int signalFd = OpenTerminationSignals(); // before any thread exists
+    QCoreApplication app(argc, argv);
+    const SimOptionsResult parsed = ParseSimOptions(app.arguments());
+    if (!parsed.options) {
+        std::fprintf(stderr, "kvrsim: %s\nTry kvrsim --help.\n", qPrintable(parsed.error));
+        return 2;
+    }
+    if (parsed.options->help) {
+        std::fputs(qPrintable(SimHelpText()), stdout);
+        return 0;
+    }
+    return RunSimulator(*parsed.options, signalFd);
 }

@@ -1,0 +1,310 @@
+#include "simcontroller.h"
+
+#include "demoinstallation.h"
+
+#include <algorithm>
+
+namespace
+{
+void put16(ShortBytes& b, uint16_t v)
+{
+    b.append(uint8_t(v >> 8));
+    b.append(uint8_t(v));
+}
+void put32(ShortBytes& b, uint32_t v)
+{
+    put16(b, uint16_t(v >> 16));
+    put16(b, uint16_t(v));
+}
+} // namespace
+
+bool FirmwareHasOutputModes(const QByteArray& firmware)
+{
+    const QByteArray number = firmware.size() > 4 ? firmware.left(4) : QByteArray("1.00");
+    return number >= QByteArray("1.01");
+}
+
+SimController::SimController(const SimControllerConfig& config, const MemoryImage& memory, qint64 nowMs)
+    : config_(config)
+    , memory_(memory)
+    , live_(config.seed)
+    , startMs_(nowMs)
+    , lastRequestMs_(nowMs)
+{
+    live_.setModesHonoured(FirmwareHasOutputModes(config_.firmware));
+    live_.reset(memory_, nowMs);
+}
+
+bool SimController::linkEstablished(qint64 nowMs) const
+{
+    return loggedIn_ && nowMs - lastRequestMs_ <= config_.linkTimeoutMs;
+}
+
+std::deque<SimFrame> SimController::takeOutgoing()
+{
+    std::deque<SimFrame> out;
+    out.swap(outbox_);
+    return out;
+}
+
+void SimController::queueReport(const ShortBytes& report)
+{
+    if (listening_) {
+        listening_ = false;
+        reply(report);
+        return;
+    }
+    report_ = report;
+}
+
+void SimController::handleRequest(const ShortBytes& request, qint64 nowMs)
+{
+    if (request.isEmpty())
+        return;
+    loggedIn_ = linkEstablished(nowMs);
+    lastRequestMs_ = nowMs;
+    listening_ = false;
+    live_.advance(memory_, nowMs);
+
+    const uint8_t code = request[0];
+    const int n = request.size();
+    if (code == 0x05) {
+        login(request);
+        return;
+    }
+    if (!loggedIn_) {
+        error(SimError::NoLink);
+        return;
+    }
+    const auto needs = [&](int length) {
+        if (n == length)
+            return true;
+        error(SimError::BadLength);
+        return false;
+    };
+    switch (code) {
+    case 0x00: readBlock(request); break;
+    case 0x01: writeBlock(request); break;
+    case 0x02:
+        if (needs(1))
+            reply(statusReply(nowMs));
+        break;
+    case 0x03:
+        if (needs(1))
+            factoryReset(nowMs);
+        break;
+    case 0x04:
+        if (needs(1))
+            reply(ShortBytes { 0x04 });
+        break;
+    case 0x06:
+    case 0x07:
+        if (needs(1))
+            reply(levelsReply(code));
+        break;
+    case 0x08:
+        if (needs(1))
+            reply(ShortBytes { 0x08, live_.rfLevel(nowMs) });
+        break;
+    case 0x09:
+        if (n > 2) {
+            error(SimError::BadLength);
+        } else if (!report_.isEmpty()) {
+            reply(report_);
+            report_.clear();
+        } else {
+            listening_ = true; // answered when a device reports
+        }
+        break;
+    case 0x0A: reply(request); break; // echo
+    case 0x0B:
+        if (needs(1))
+            reply(channelsReply(nowMs));
+        break;
+    case 0x0C:
+        if (needs(3)) {
+            live_.configureSirens(memory_, request[1], nowMs);
+            reply(request);
+        }
+        break;
+    case 0x0D:
+        if (needs(4)) {
+            live_.sirenControl(memory_, request[1], uint16_t(request[2] << 8 | request[3]), nowMs);
+            reply(request);
+        }
+        break;
+    case 0x0E:
+        if (needs(1)) {
+            live_.clearLevels();
+            reply(ShortBytes { 0x0E });
+        }
+        break;
+    case 0x0F:
+        // The PC names the devices whose identity it wrote; they re-synchronise
+        // on their own, so the bitmap needs no more than an acknowledgement.
+        if (needs(9))
+            reply(ShortBytes { 0x0F });
+        break;
+    case 0x10:
+        if (needs(1)) {
+            live_.clearTamperMemory();
+            reply(ShortBytes { 0x10 });
+        }
+        break;
+    case 0x20:
+        if (needs(2))
+            deleteSiren(request, nowMs);
+        break;
+    default: error(SimError::UnknownCommand); break;
+    }
+}
+
+void SimController::login(const ShortBytes& request)
+{
+    // 05, password digits, 00, debug flag.
+    if (request.size() < 7) {
+        error(SimError::BadLength);
+        return;
+    }
+    const int digits = request.size() - 3;
+    bool match = digits == Mem::PasswordDigits;
+    for (int i = 0; match && i < digits; ++i)
+        match = request[1 + i] == memory_[size_t(Mem::ServicePassword + i)];
+    loggedIn_ = match;
+    ShortBytes r { 0x05, match ? SimError::LoginAccepted : SimError::LoginRefused };
+    r.append(uint8_t(config_.serial >> 16));
+    r.append(uint8_t(config_.serial >> 8));
+    r.append(uint8_t(config_.serial));
+    reply(r);
+}
+
+void SimController::readBlock(const ShortBytes& request)
+{
+    if (request.size() != 4) {
+        error(SimError::BadLength);
+        return;
+    }
+    const int address = request[1] << 8 | request[2];
+    const int count = request[3];
+    if (count == 0 || count > Mem::MaxBlockSize || address + count > Mem::ImageSize) {
+        error(SimError::BadAddress);
+        return;
+    }
+    ShortBytes r = request;
+    for (int i = 0; i < count; ++i)
+        r.append(memory_[size_t(address + i)]);
+    reply(r);
+}
+
+void SimController::writeBlock(const ShortBytes& request)
+{
+    if (request.size() < 4) {
+        error(SimError::BadLength);
+        return;
+    }
+    const int address = request[1] << 8 | request[2];
+    const int count = request[3];
+    if (count == 0 || count > Mem::MaxBlockSize || address + count > Mem::ImageSize) {
+        error(SimError::BadAddress);
+        return;
+    }
+    if (request.size() != 4 + count) {
+        error(SimError::BadLength);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        memory_[size_t(address + i)] = request[4 + i];
+    reply(request.mid(0, 4));
+}
+
+void SimController::factoryReset(qint64 nowMs)
+{
+    reply(ShortBytes { 0x03 });
+    FillFactoryDefaults(memory_);
+    live_.reset(memory_, nowMs);
+    report_.clear();
+    loggedIn_ = false; // the PC has to log in again, with the factory password
+}
+
+ShortBytes SimController::statusReply(qint64 nowMs)
+{
+    live_.advance(memory_, nowMs);
+    ShortBytes r { 0x02 };
+    r.append(uint8_t(config_.serial >> 16));
+    r.append(uint8_t(config_.serial >> 8));
+    r.append(uint8_t(config_.serial));
+    // "1.02 2016-05-20": major, minor, year, month, day as ASCII digits.
+    const auto ch
+        = [&](int i) { return i < config_.firmware.size() ? uint8_t(config_.firmware[i]) : uint8_t('0'); };
+    for (int i : { 0, 2, 3, 5, 6, 7, 8, 10, 11, 13, 14 })
+        r.append(ch(i));
+    put32(r, uint32_t(config_.uptimeOffsetSeconds + (nowMs - startMs_) / 1000));
+    r.append(live_.serviceOutputBits(memory_));
+    r.append(live_.outputBits(memory_));
+    r.append(live_.inputBits());
+    for (TroubleFlag f : { TroubleFlag::Ftb, TroubleFlag::Ftr, TroubleFlag::Tamper })
+        for (int kind = 0; kind < 4; ++kind)
+            put32(r, live_.troubleMask(f, kind));
+    if (const auto e = live_.takeLastEvent()) {
+        for (uint8_t b : *e)
+            r.append(b);
+    } else {
+        r.append(0xFF);
+        r.append(0xFF);
+        r.append(0xFF);
+    }
+    put16(r, live_.supply());
+    r.append(live_.controllerTamper());
+    for (int k = 0; k < Mem::SirenCount; ++k)
+        r.append(live_.takeSirenState(memory_, k, nowMs));
+    put16(r, live_.detectorTamperMemory());
+    r.append(live_.sirenTamperMemory());
+    return r;
+}
+
+ShortBytes SimController::levelsReply(uint8_t code)
+{
+    ShortBytes r { code };
+    const auto add = [&](int kind, int count) {
+        for (int slot = 0; slot < count; ++slot)
+            for (uint8_t b : live_.levelRecord(kind, slot))
+                r.append(b);
+    };
+    if (code == 0x06) {
+        add(KindDetector, Mem::DetectorCount);
+        add(KindKeypad, Mem::KeypadCount);
+        add(KindSiren, Mem::SirenCount);
+    } else {
+        add(KindRemote, Mem::RemoteCount);
+    }
+    return r;
+}
+
+ShortBytes SimController::channelsReply(qint64 nowMs)
+{
+    // Receiver channels as the service chart shows them: the RF level on the
+    // chart's scale, the supply, and a few slowly moving measurements.
+    const uint8_t rf = live_.rfLevel(nowMs);
+    const int seconds = int((nowMs - startMs_) / 1000);
+    ShortBytes r { 0x0B };
+    put16(r, uint16_t(std::abs(1000 - 10 * rf)));
+    put16(r, live_.supply());
+    put16(r, uint16_t(500 + (seconds % 60) * 5));
+    put16(r, uint16_t(300 + (seconds % 20) * 10));
+    put16(r, uint16_t(rf));
+    put16(r, uint16_t(live_.inputBits() * 500));
+    return r;
+}
+
+void SimController::deleteSiren(const ShortBytes& request, qint64 nowMs)
+{
+    const int index = request[1];
+    if (index >= Mem::SirenCount) {
+        error(SimError::BadAddress);
+        return;
+    }
+    WriteSerial(0, memory_, Mem::SirenSerials + 4 * index);
+    live_.advance(memory_, nowMs);
+    // The siren is told to forget the controller, which takes a moment.
+    reply(ShortBytes { 0x20, uint8_t(index), SirenDeleteProgress }, SirenDeleteMs);
+}

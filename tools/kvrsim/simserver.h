@@ -1,0 +1,66 @@
+#pragma once
+// Runs the simulated controller on its line: reads requests, sends replies
+// paced and shaped by the faults, logs frames, and serves the control
+// channel on standard input. Driven by the Qt event loop.
+#include "controlcommands.h"
+#include "faultinjector.h"
+#include "linepacer.h"
+#include "requestassembler.h"
+#include "simcontroller.h"
+#include "simoptions.h"
+#include "simport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <memory>
+
+class SimServer : public QObject
+{
+    Q_OBJECT
+public:
+    SimServer(const SimOptions& options, SimController& controller, FaultInjector& faults, SimPort& port,
+        const QElapsedTimer& clock, QObject* parent = nullptr);
+    // Opens the log and starts listening; false (with error) when the log cannot be opened.
+    bool start(int controlFd, int signalFd, QString& error);
+
+signals:
+    void finished();
+
+private:
+    void portReadable();
+    void portWritable();
+    void controlReadable();
+    void signalArrived();
+    void pump();
+    void queueOutgoing(qint64 extraDelayMs);
+    void writePending();
+    void logFrame(const char* direction, const QByteArray& frame);
+    void answer(const QString& line);
+    qint64 nowMs() const { return clock_.elapsed(); }
+    qint64 nowUs() const { return clock_.nsecsElapsed() / 1000; }
+
+    const SimOptions options_;
+    SimController& controller_;
+    FaultInjector& faults_;
+    SimPort& port_;
+    const QElapsedTimer& clock_;
+    ControlCommands commands_;
+    RequestAssembler assembler_;
+    LinePacer pacer_;
+    QByteArray unwritten_;
+    QByteArray controlBuffer_;
+    QFile log_;
+    QTimer pumpTimer_;
+    int controlFd_ = -1;
+    int signalFd_ = -1;
+    std::unique_ptr<QSocketNotifier> readNotifier_;
+    std::unique_ptr<QSocketNotifier> writeNotifier_;
+    std::unique_ptr<QSocketNotifier> controlNotifier_;
+    std::unique_ptr<QSocketNotifier> signalNotifier_;
+};
+
+// The whole program after the arguments are parsed; returns the exit code.
+int RunSimulator(const SimOptions& options, int signalFd);
