@@ -1,5 +1,5 @@
 // TComm64 on termios. The event thread waits with poll() on the port and on a
-// pipe that Close writes to; each event is handed to the owner thread and the
+// pipe whose write end Close closes; each event is handed to the owner thread and the
 // event thread waits until the handlers have run. That wait also ends when
 // the port is closed, so Close never waits on the thread that is handing over
 // the very event whose handler called Close.
@@ -173,10 +173,10 @@ QString openFailureText(const QString& path, int err)
 
 } // namespace
 
-// Shared by the component and one event thread. The thread owns fd (its own
+// One event thread, shared with the component. The thread owns fd (its own
 // duplicate of the port) and wakeRead, and closes both before it reports
 // finished, so no descriptor it uses can be closed or reused under it.
-struct EventThreadState {
+struct TC32Thread {
     std::mutex m;
     std::condition_variable cv;
     bool stop = false;
@@ -194,7 +194,7 @@ struct EventThreadState {
 struct TComm64::Backend {
     int fd = -1;
     int wakeWrite = -1;
-    std::shared_ptr<EventThreadState> thread;
+    std::shared_ptr<TC32Thread> FTC32Thread;
     LineCounters counters; // as last read by the dispatcher
 
     // Only while the thread runs: it holds the read end until Close sets stop.
@@ -207,16 +207,16 @@ struct TComm64::Backend {
     }
     void noteConsumed() const
     {
-        if (thread)
-            thread->consumed.fetch_add(1);
+        if (FTC32Thread)
+            FTC32Thread->consumed.fetch_add(1);
     }
 
-    static void run(std::shared_ptr<EventThreadState> st, QByteArray name);
-    static bool handOver(const std::shared_ptr<EventThreadState>& st, uint32_t mask);
-    static void deliver(const std::shared_ptr<EventThreadState>& st, TComm64* owner, uint32_t mask);
+    static void run(std::shared_ptr<TC32Thread> st, QByteArray name);
+    static bool handOver(const std::shared_ptr<TC32Thread>& st, uint32_t mask);
+    static void deliver(const std::shared_ptr<TC32Thread>& st, TComm64* owner, uint32_t mask);
 };
 
-bool TComm64::Backend::handOver(const std::shared_ptr<EventThreadState>& st, uint32_t mask)
+bool TComm64::Backend::handOver(const std::shared_ptr<TC32Thread>& st, uint32_t mask)
 {
     std::unique_lock lock(st->m);
     if (st->stop)
@@ -231,7 +231,7 @@ bool TComm64::Backend::handOver(const std::shared_ptr<EventThreadState>& st, uin
     return !st->stop;
 }
 
-void TComm64::Backend::deliver(const std::shared_ptr<EventThreadState>& st, TComm64* owner, uint32_t mask)
+void TComm64::Backend::deliver(const std::shared_ptr<TC32Thread>& st, TComm64* owner, uint32_t mask)
 {
     {
         std::lock_guard lock(st->m);
@@ -246,7 +246,7 @@ void TComm64::Backend::deliver(const std::shared_ptr<EventThreadState>& st, TCom
     st->cv.notify_all();
 }
 
-void TComm64::Backend::run(std::shared_ptr<EventThreadState> st, QByteArray name)
+void TComm64::Backend::run(std::shared_ptr<TC32Thread> st, QByteArray name)
 {
 #ifdef __linux__
     pthread_setname_np(pthread_self(), name.left(15).constData());
@@ -440,7 +440,7 @@ bool TComm64::Open()
         applyStopbits();
         applyDatabits();
 
-        auto st = std::make_shared<EventThreadState>();
+        auto st = std::make_shared<TC32Thread>();
         st->fd = threadFd;
         st->wakeRead = pipeFds[0];
         st->owner = this;
@@ -448,7 +448,7 @@ bool TComm64::Open()
         st->baud = BaudRateValue(FBaudRate);
         d_->counters = readCounters(fd);
         std::thread(&Backend::run, st, (QStringLiteral("TC32Thread: ") + FDeviceName).toUtf8()).detach();
-        d_->thread = st;
+        d_->FTC32Thread = st;
         d_->wakeWrite = pipeFds[1];
         return true;
     } catch (...) {
@@ -466,7 +466,7 @@ void TComm64::Close()
 {
     if (d_->fd < 0)
         return;
-    if (std::shared_ptr<EventThreadState> st = std::move(d_->thread)) {
+    if (std::shared_ptr<TC32Thread> st = std::move(d_->FTC32Thread)) {
         {
             std::lock_guard lock(st->m);
             st->stop = true;
@@ -515,8 +515,8 @@ int TComm64::_Write_(const uint8_t* buffer, int count)
             }
             break;
         }
-        if (done > 0 && d_->thread) {
-            d_->thread->txPending = true;
+        if (done > 0 && d_->FTC32Thread) {
+            d_->FTC32Thread->txPending = true;
             d_->kick();
         }
         result = done == count ? count : -1;
@@ -564,8 +564,8 @@ int TComm64::Write(const uint8_t* buffer, int count)
     if (d_->fd < 0 || !buffer || count < 0)
         return -1;
     const ssize_t n = ::write(d_->fd, buffer, size_t(count));
-    if (n > 0 && d_->thread) {
-        d_->thread->txPending = true;
+    if (n > 0 && d_->FTC32Thread) {
+        d_->FTC32Thread->txPending = true;
         d_->kick();
     }
     return n >= 0 ? int(n) : -1;
@@ -675,8 +675,8 @@ template <typename Change> bool changeTermios(int fd, Change change)
 bool TComm64::applyBaudRate()
 {
     const speed_t speed = speedOf(FBaudRate);
-    if (d_->thread)
-        d_->thread->baud = BaudRateValue(FBaudRate);
+    if (d_->FTC32Thread)
+        d_->FTC32Thread->baud = BaudRateValue(FBaudRate);
     return changeTermios(d_->fd, [&](termios& t) {
         return speed != B0 && ::cfsetispeed(&t, speed) == 0 && ::cfsetospeed(&t, speed) == 0;
     });

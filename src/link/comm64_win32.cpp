@@ -91,8 +91,8 @@ void nameThisThread(const QString& name)
 
 } // namespace
 
-// Shared by the component and one event thread (TC32Thread).
-struct EventThreadState {
+// One event thread, shared with the component.
+struct TC32Thread {
     std::mutex m;
     std::condition_variable cv;
     bool stop = false;
@@ -106,14 +106,14 @@ struct EventThreadState {
 
 struct TComm64::Backend {
     HANDLE FHandle = INVALID_HANDLE_VALUE;
-    std::shared_ptr<EventThreadState> FTC32Thread;
+    std::shared_ptr<TC32Thread> FTC32Thread;
 
-    static void run(std::shared_ptr<EventThreadState> st);
-    static bool handOver(const std::shared_ptr<EventThreadState>& st, uint32_t mask);
-    static void deliver(const std::shared_ptr<EventThreadState>& st, TComm64* owner, uint32_t mask);
+    static void run(std::shared_ptr<TC32Thread> st);
+    static bool handOver(const std::shared_ptr<TC32Thread>& st, uint32_t mask);
+    static void deliver(const std::shared_ptr<TC32Thread>& st, TComm64* owner, uint32_t mask);
 };
 
-bool TComm64::Backend::handOver(const std::shared_ptr<EventThreadState>& st, uint32_t mask)
+bool TComm64::Backend::handOver(const std::shared_ptr<TC32Thread>& st, uint32_t mask)
 {
     std::unique_lock lock(st->m);
     if (st->stop)
@@ -126,7 +126,7 @@ bool TComm64::Backend::handOver(const std::shared_ptr<EventThreadState>& st, uin
     return !st->stop;
 }
 
-void TComm64::Backend::deliver(const std::shared_ptr<EventThreadState>& st, TComm64* owner, uint32_t mask)
+void TComm64::Backend::deliver(const std::shared_ptr<TC32Thread>& st, TComm64* owner, uint32_t mask)
 {
     {
         std::lock_guard lock(st->m);
@@ -141,7 +141,7 @@ void TComm64::Backend::deliver(const std::shared_ptr<EventThreadState>& st, TCom
     st->cv.notify_all();
 }
 
-void TComm64::Backend::run(std::shared_ptr<EventThreadState> st)
+void TComm64::Backend::run(std::shared_ptr<TC32Thread> st)
 {
     nameThisThread(st->name);
     const HANDLE h = st->FHandle;
@@ -269,7 +269,7 @@ bool TComm64::Open()
         applyStopbits();
         applyDatabits();
 
-        auto st = std::make_shared<EventThreadState>();
+        auto st = std::make_shared<TC32Thread>();
         st->FHandle = h;
         st->owner = this;
         st->name = QStringLiteral("TC32Thread: ") + FDeviceName;
@@ -294,7 +294,7 @@ void TComm64::Close()
 {
     if (d_->FHandle == INVALID_HANDLE_VALUE)
         return;
-    if (std::shared_ptr<EventThreadState> st = std::move(d_->FTC32Thread)) {
+    if (std::shared_ptr<TC32Thread> st = std::move(d_->FTC32Thread)) {
         // ReleaseThread
         {
             std::lock_guard lock(st->m);
