@@ -2,8 +2,12 @@
 
 #include "link/frame.h"
 
-std::vector<ShortBytes> RequestAssembler::feed(const QByteArray& bytes)
+std::vector<ShortBytes> RequestAssembler::feed(const QByteArray& bytes, qint64 nowMs)
 {
+    if (!buffer_.isEmpty() && nowMs - lastByteMs_ > StaleMs)
+        buffer_.clear();
+    if (!bytes.isEmpty())
+        lastByteMs_ = nowMs;
     buffer_.append(bytes);
     std::vector<ShortBytes> out;
     for (;;) {

@@ -11,12 +11,17 @@
 class RequestAssembler
 {
 public:
-    // Adds received bytes; returns the payloads of the complete, good frames.
-    std::vector<ShortBytes> feed(const QByteArray& bytes);
+    // A frame arrives in one go; bytes left waiting this long before new ones
+    // come are the rest of a broken frame and would swallow the next request.
+    static constexpr int StaleMs = 100;
+
+    // Adds bytes received at nowMs; returns the payloads of the complete, good frames.
+    std::vector<ShortBytes> feed(const QByteArray& bytes, qint64 nowMs);
     int badFrames() const { return badFrames_; }
     int pendingBytes() const { return int(buffer_.size()); }
 
 private:
     QByteArray buffer_;
+    qint64 lastByteMs_ = 0;
     int badFrames_ = 0;
 };

@@ -79,7 +79,7 @@ void SimServer::portReadable()
         return;
     }
     const qint64 now = nowMs();
-    for (const ShortBytes& request : assembler_.feed(QByteArray(buf, int(n)))) {
+    for (const ShortBytes& request : assembler_.feed(QByteArray(buf, int(n)), now)) {
         logFrame("RX", BuildFrame(request).toByteArray());
         controller_.handleRequest(request, now);
         queueOutgoing(options_.turnaroundMs);
