@@ -1,0 +1,188 @@
+// The main window without a controller: start-up, the idle handler, the
+// housekeeping timer and the factory reset questions.
+#include "app/mainwindow.h"
+#include "config/settings.h"
+#include "status/lamp.h"
+#include "status/statuspanel.h"
+
+#include <QLabel>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtEndian>
+#include <QtTest>
+
+namespace
+{
+struct Env {
+    QTemporaryDir dir;
+    Settings settings { dir.filePath(QStringLiteral("settings.ini")) };
+    Env() { qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8()); }
+};
+
+QStringList visibleTabs(TForm1& w)
+{
+    QStringList out;
+    for (int i = 0; i < w.PageControl1->count(); ++i)
+        if (w.PageControl1->isTabVisible(i))
+            out << w.PageControl1->widget(i)->objectName();
+    return out;
+}
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void serviceModePages_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("tabs");
+        QTest::addColumn<int>("writeStart");
+        const QStringList five { "TS_OUTS", "TS_czujki", "TS_PLT", "TS_SYG", "TS_diag" };
+        QTest::newRow("plain") << QStringList {} << five << 0x10D0;
+        QTest::newRow("other argument") << QStringList { "/x" } << five << 0x10D0;
+        QTest::newRow("service") << QStringList { "/qdkm" }
+                                 << five + QStringList { "TS_HEX", "TS_testy", "TS_wykr" } << 0x1060;
+    }
+
+    void serviceModePages()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, tabs);
+        QFETCH(int, writeStart);
+        Env env;
+        TForm1 w(env.settings, args);
+        QCOMPARE(visibleTabs(w), tabs);
+        QCOMPARE(int(w.Engine.Transfer.WriteStart), writeStart);
+        QCOMPARE(w.PageControl1->tabText(3), QString::fromUtf8("Wejścia/sygnalizatory"));
+        QCOMPARE(w.PageControl1->currentIndex(), 0);
+        QCOMPARE(w.windowTitle(), QStringLiteral("KVR soft"));
+    }
+
+    void idleHandler()
+    {
+        Env env;
+        env.settings.WriteSetting(
+            Settings::Key(), QStringLiteral("RS"), QStringLiteral("/nonexistent/ttyKVR"));
+        TForm1 w(env.settings, {});
+        w.IdleRefresh();
+        QVERIFY(!w.Comm.Enabled());
+        QCOMPARE(w.StatusPanels[0]->text(), QStringLiteral("/nonexistent/ttyKVR closed"));
+        QCOMPARE(w.Com_ind->caption(), QStringLiteral("/nonexistent/ttyKVR"));
+        QCOMPARE(w.Com_ind->fill(), QColor(0x80, 0x80, 0x80));
+        QVERIFY(w.Engine.RW_Timer.isActive());
+        QVERIFY(!w.TB_RD->isEnabled() && !w.TB_WR->isEnabled() && !w.TB_br->isEnabled());
+        QVERIFY(!w.TB_add->isEnabled());
+
+        w.Files.CurrentDataFile = env.dir.filePath(QStringLiteral("x/dom.kvr"));
+        w.Engine.Conn.Connected = true;
+        w.IdleRefresh();
+        QCOMPARE(w.windowTitle(), QStringLiteral("KVR soft: dom"));
+        QVERIFY(w.TB_RD->isEnabled() && w.TB_WR->isEnabled() && w.TB_br->isEnabled());
+        QVERIFY(!w.TB_add->isEnabled());
+        w.Engine.Transfer.DataLoaded = true;
+        w.IdleRefresh();
+        QVERIFY(w.TB_add->isEnabled());
+        // The menu still queues a read while the link is down.
+        w.Engine.Conn.Connected = false;
+        w.IdleRefresh();
+        QVERIFY(!w.TB_RD->isEnabled());
+        w.TB_RDClick();
+        QCOMPARE(w.Engine.PendingCommand, ShortBytes { 0x00 });
+    }
+
+    void portSettingAndOverride()
+    {
+        Env env;
+        {
+            TForm1 w(env.settings, {});
+            QCOMPARE(w.Comm.DeviceName(), QStringLiteral("COM2"));
+        }
+        env.settings.WriteSetting(Settings::Key(), QStringLiteral("RS"), QStringLiteral("COM5"));
+        {
+            TForm1 w(env.settings, {}, QStringLiteral("/dev/pts/99"));
+            QCOMPARE(w.Comm.DeviceName(), QStringLiteral("/dev/pts/99"));
+        }
+        // The override does not replace the remembered port.
+        QCOMPARE(env.settings.ReadSetting(Settings::Key(), QStringLiteral("RS")), QStringLiteral("COM5"));
+        {
+            TForm1 w(env.settings, {});
+            QCOMPARE(w.Comm.DeviceName(), QStringLiteral("COM5"));
+            w.Comm.setDeviceName(QStringLiteral("COM7"));
+        }
+        QCOMPARE(env.settings.ReadSetting(Settings::Key(), QStringLiteral("RS")), QStringLiteral("COM7"));
+    }
+
+    void statusTextExpires()
+    {
+        Env env;
+        TForm1 w(env.settings, {});
+        w.showRadioEvent(QStringLiteral("Odebrano: Pilot nr 1, \nklawisz: 1"));
+        QCOMPARE(w.StatusPanels[2]->text(), QStringLiteral("Odebrano: Pilot nr 1,  klawisz: 1"));
+        for (int i = 0; i < 10; ++i)
+            w.Timer1Timer();
+        QVERIFY(w.StatusPanels[2]->text().startsWith(QStringLiteral("Odebrano")));
+        w.Timer1Timer();
+        QCOMPARE(w.StatusPanels[2]->text(), QStringLiteral(" "));
+    }
+
+    void factoryReset_data()
+    {
+        QTest::addColumn<QList<int>>("answers"); // 1 Yes, 0 No
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("no") << QList<int> { 0 } << false;
+        QTest::newRow("yes, no") << QList<int> { 1, 0 } << false;
+        QTest::newRow("yes, yes") << QList<int> { 1, 1 } << true;
+    }
+
+    void factoryReset()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, sent);
+        Env env;
+        TForm1 w(env.settings, {});
+        w.Engine.PendingCommand = ShortBytes { 0x06 };
+        QStringList asked;
+        w.MessageHook = [&](const QString& text, MsgKind, MsgButtons buttons, bool defaultNo) {
+            asked << text;
+            if (buttons != MsgButtons::YesNo || !defaultNo)
+                return MsgAnswer::Other; // both questions must be Yes/No with No as the default
+            return answers.value(asked.size() - 1) ? MsgAnswer::Yes : MsgAnswer::No;
+        };
+        w.Ustawieniaproducenta1Click();
+        QCOMPARE(asked.size(), answers.size());
+        QCOMPARE(asked[0], QString::fromUtf8("Przywrócić ustawienia fabryczne modułu?"));
+        if (asked.size() > 1)
+            QCOMPARE(asked[1],
+                QString::fromUtf8(
+                    "Przywrócenie ustawień fabrycznych skasuje wszystkie wprowadzone dane.\nKontynuować?"));
+        QCOMPARE(w.Engine.PendingCommand, sent ? ShortBytes { 0x03 } : ShortBytes { 0x06 });
+    }
+
+    void offScreenPlacementIsCorrected()
+    {
+        Env env;
+        QByteArray rec(16, '\0');
+        qToLittleEndian<qint32>(100000, rec.data());
+        qToLittleEndian<qint32>(40, rec.data() + 4);
+        qToLittleEndian<qint32>(900, rec.data() + 8);
+        qToLittleEndian<qint32>(700, rec.data() + 12);
+        env.settings.WriteSettingBytes(Settings::Key(), QStringLiteral("KVR soft"), rec);
+        TForm1 w(env.settings, {});
+        const QRect screen = w.screen()->geometry();
+        QVERIFY(w.x() < screen.right());
+        QCOMPARE(w.x(), screen.left() + std::max(0, (screen.width() - 900) / 2));
+        // A good placement round-trips through the settings.
+        w.move(30, 20);
+        w.resize(800, 600);
+        w.FormDestroy();
+        TForm1 again(env.settings, {});
+        QCOMPARE(again.pos(), QPoint(30, 20));
+        QCOMPARE(again.size(), QSize(800, 600));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

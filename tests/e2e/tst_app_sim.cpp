@@ -1,0 +1,119 @@
+// KVRsoft in a real window against the simulated controller: it connects on
+// its own, logs in, offers to read, reads the whole configuration, shows the
+// live state and writes a change back.
+#include "app/mainwindow.h"
+#include "config/settings.h"
+#include "simprocess.h"
+#include "status/lamp.h"
+#include "status/statuspanel.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTranslator>
+#include <QtTest>
+
+class TestAppSim : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void connectReadShowWrite()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs a display (scripts/kvr test runs the tests under Xvfb)");
+        QTranslator qtTexts;
+        QVERIFY(
+            qtTexts.load(QStringLiteral("qtbase_pl"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        QApplication::installTranslator(&qtTexts);
+
+        SimProcess sim;
+        QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
+        QTemporaryDir dir;
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+        Settings settings(dir.filePath(QStringLiteral("settings.ini")));
+        settings.WriteSetting(Settings::Key(), QStringLiteral("RS"), sim.portPath());
+
+        // Answers the questions a person would, and remembers them.
+        QStringList questions;
+        QString defaultButtonText;
+        QTimer answerer;
+        answerer.setInterval(50);
+        connect(&answerer, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            questions << box->text();
+            if (box->defaultButton())
+                defaultButtonText = box->defaultButton()->text();
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                yes->click();
+            else
+                box->defaultButton()->click();
+        });
+        answerer.start();
+
+        TForm1 form(settings, {});
+        form.resize(1100, 760);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.windowTitle(), QStringLiteral("KVR soft"));
+
+        // The first idle opens the port; login and identification follow.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            form.Comm.Enabled(), qPrintable(form.Comm.LastError() + " " + form.Comm.DeviceName()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.Engine.Conn.Connected, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!questions.isEmpty(), 10000);
+        QVERIFY2(questions[0].endsWith(QString::fromUtf8("Odczytać dane?")), qPrintable(questions[0]));
+        QVERIFY(questions[0].contains(QStringLiteral("KVR-210 v.1.02 2016-05-20")));
+        QCOMPARE(defaultButtonText.remove(QLatin1Char('&')), QStringLiteral("Tak"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(form.Engine.Transfer.DataLoaded, 30000);
+        const QByteArray controller = sim.dump(Mem::ConfigAreaStart, Mem::ConfigAreaSize);
+        QCOMPARE(controller.size(), Mem::ConfigAreaSize);
+        const QByteArray module(
+            reinterpret_cast<const char*>(form.Memory.ModuleCopy.data() + Mem::ConfigAreaStart),
+            Mem::ConfigAreaSize);
+        QCOMPARE(module.toHex(), controller.toHex());
+
+        QCOMPARE(form.Panel13->Label_conn->text(), QString::fromUtf8("Połączono"));
+        QCOMPARE(form.Panel13->LabelSN->text(), QStringLiteral("SN:  123456"));
+        QCOMPARE(form.Panel13->LabelVer->text(), QStringLiteral("KVR: v1.02 2016-05-20"));
+        QVERIFY(form.TB_RD->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            form.StatusPanels[0]->text(), sim.portPath() + QStringLiteral(" open"), 2000);
+
+        // Live state follows the controller.
+        QVERIFY(sim.command(QStringLiteral("input 1 on")).startsWith(QStringLiteral("OK")));
+        QTRY_COMPARE_WITH_TIMEOUT(form.Panel13->We_1->fill(), QColor(0xFF, 0, 0), 5000);
+
+        // A changed output time goes back to the controller, and only it.
+        const int addr = Mem::OutputTimers + 1;
+        form.Memory.cfg(addr) = uint8_t(form.Memory.cfg(addr) == 30 ? 31 : 30);
+        const uint8_t wanted = form.Memory.cfg(addr);
+        form.TB_WRClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Memory.Differs(addr, 1), 10000);
+        QCOMPARE(uint8_t(sim.dump(addr, 1).at(0)), wanted);
+
+        QTest::qWait(300);
+        const QString shot = QStringLiteral(TEST_BUILD_DIR "/kvrsoft_e2e.png");
+        QVERIFY(form.grab().save(shot));
+        qInfo("screenshot: %s", qPrintable(shot));
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    // A real window when there is a display; the test skips itself otherwise.
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    TestAppSim test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_app_sim.moc"
