@@ -10,7 +10,9 @@
 #include "config/programinfo.h"
 #include "config/settings.h"
 #include "config/textutil.h"
+#include "editors/outputspage.h"
 #include "link/portnames.h"
+#include "protocol/loginfiles.h"
 #include "status/lamp.h"
 #include "status/statuspanel.h"
 #include "status/testpage.h"
@@ -79,13 +81,8 @@ TForm1::TForm1(Settings& settings, const QStringList& arguments, const QString& 
     Comm.OnRxCharSignal = [this](TComm64* sender, int count) { Engine.Link.CommRxCharSignal(sender, count); };
     Comm.OnTxEmptySignal = [this](TComm64*) { Engine.TxEmptyHandler(); };
     Engine.Delay = [this](int ms) { delayer_.Delay(ms); };
-    Engine.Conn.Files.find
-        = [this](bool restart, uint32_t serial) { return Files.FindDataFileBySerial(restart, serial); };
-    Engine.Conn.Files.load = [this](const QString& name) {
-        bool ok = false;
-        openLoginFile(name, ok);
-        return ok;
-    };
+    Engine.Conn.Files = DataFileLogin(Files, settings_, Names, Identity, Memory, *this);
+    Engine.Conn.SetInitialPassword(ReadInitialPassword(settings_));
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("Central"));
@@ -255,6 +252,7 @@ void TForm1::buildPages()
         }
         PageControl1->addTab(w, QString::fromUtf8(info.caption));
     }
+    setPage("TS_OUTS", new OutputsPage(Memory, Names));
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
     connect(TS_testy->CB_DEB, &QCheckBox::toggled, this, [this](bool on) { Engine.CB_DEB = on; });
     Engine.CB_DEB = TS_testy->CB_DEB->isChecked();
@@ -459,10 +457,9 @@ void TForm1::setStatusPanel(int index, const QString& text)
 
 void TForm1::PageControl1Change()
 {
-    // A page that shows image data refreshes itself through this hook.
     QWidget* w = PageControl1->currentWidget();
-    if (w && w->metaObject()->indexOfMethod("refreshPage()") >= 0)
-        QMetaObject::invokeMethod(w, "refreshPage");
+    if (auto* outputs = qobject_cast<OutputsPage*>(w))
+        outputs->refresh();
 }
 
 void TForm1::Timer1Timer()
@@ -595,16 +592,6 @@ void TForm1::Zapiszjako1Click()
 {
     afterFileCommand(FileCommands.saveAs(settings_.DataFolder(),
         [this](const QString& folder, const QString& name) { return chooseFile(true, folder, name); }));
-}
-
-void TForm1::openLoginFile(const QString& name, bool& ok)
-{
-    const QString path = settings_.DataFolder() + name;
-    ok = DataFiles::LoadDataFile(path, Identity, &Names, Memory.ModuleCopy, Memory.ConfigImage);
-    if (!ok)
-        MessageDlg(DataFiles::ReadFailedText(), MsgKind::Error, MsgButtons::Ok);
-    else
-        Files.CurrentDataFile = path;
 }
 
 void TForm1::Wyj1Click()

@@ -173,7 +173,6 @@ private:
     void setStatusPanel(int index, const QString& text);
     QString chooseFile(bool save, const QString& folder, const QString& name);
     void afterFileCommand(FileCommandResult result);
-    void openLoginFile(const QString& name, bool& ok);
 
     Settings& settings_;
     EventLoopDelayer delayer_;
