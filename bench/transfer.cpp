@@ -1,0 +1,239 @@
+// Full read and one-byte write against kvrsim paced at 4800 bit/s, compared
+// with the time the bytes need on the line; and the delay from a reply's last
+// byte to the next request, seen from the PC (receive to write) and on the
+// line (kvrsim's log: end of its reply to the arrival of our next request).
+//
+//   bench_transfer [reads]       (default 5)
+#include "link/comm64.h"
+#include "link/frame.h"
+#include "protocol/commandengine.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+constexpr int Baud = 4800;
+constexpr double ByteUs = 10.0 * 1e6 / Baud;
+
+// Forwards to the real port and notes when replies complete and requests go out.
+class TimingPort : public SerialPort {
+public:
+    TimingPort(SerialPort& inner, QElapsedTimer& clock)
+        : inner_(inner)
+        , clock_(clock)
+    {
+    }
+    bool Enabled() override { return inner_.Enabled(); }
+    int _Write_(const uint8_t* b, int n) override
+    {
+        const qint64 t = clock_.nsecsElapsed();
+        if (lastReadNs >= 0)
+            readToWriteUs.push_back(double(t - lastReadNs) / 1000.0);
+        lastReadNs = -1;
+        return inner_._Write_(b, n);
+    }
+    int _Read_(uint8_t* b, int n) override
+    {
+        const int got = inner_._Read_(b, n);
+        lastReadNs = clock_.nsecsElapsed();
+        return got;
+    }
+    void PurgeIn() override { inner_.PurgeIn(); }
+
+    qint64 lastReadNs = -1;
+    std::vector<double> readToWriteUs;
+
+private:
+    SerialPort& inner_;
+    QElapsedTimer& clock_;
+};
+
+class BenchHost : public EngineHost {
+public:
+    CommandEngine* engine = nullptr;
+    QElapsedTimer* clock = nullptr;
+    qint64 startNs = 0, endNs = 0;
+    bool done = false;
+
+    void STATupdate(const ShortBytes& f) override
+    {
+        if (f.size() < 18 || !engine)
+            return;
+        const QByteArray p = f.mid(3, 15).toByteArray();
+        engine->Conn.Identified(QString::fromLatin1(p.mid(4, 1) + "." + p.mid(5, 2) + " " + p.mid(7, 4) + "-"
+                                                    + p.mid(11, 2) + "-" + p.mid(13, 2)),
+                                false);
+    }
+    void Memo1Add(const QString&) override {}
+    void Memo4Add(const QString&) override {}
+    void Memo5Add(const QString&) override {}
+    void DecodeTraceA0(const ShortBytes&) override {}
+    void DecodeTrace90(const ShortBytes&) override {}
+    MsgAnswer MessageDlg(const QString&, MsgKind, MsgButtons) override { return MsgAnswer::No; }
+    void PBar_set(int, int) override { startNs = clock->nsecsElapsed(); }
+    void PBar_clr() override
+    {
+        endNs = clock->nsecsElapsed();
+        done = true;
+    }
+    void PBar_position(int) override {}
+    void Update_() override {}
+    void BlinkLamp() override {}
+    void Rx_NEW_DEVICE(const ShortBytes&) override {}
+    void LevelReply(const ShortBytes&) override {}
+    void RfLevel(uint8_t) override {}
+    void Wykres(const ShortBytes&) override {}
+    void SirenDeleted(int, int) override {}
+    ShortBytes RawCommand() override { return ShortBytes{0x02}; }
+};
+
+bool waitFor(const std::function<bool()>& cond, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[size_t(std::min<double>(double(v.size() - 1), p * double(v.size() - 1) + 0.5))];
+}
+
+// From kvrsim's log: for each request, the time since the end of the reply before it.
+std::vector<double> lineGaps(const QString& logPath)
+{
+    QFile f(logPath);
+    std::vector<double> gaps;
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return gaps;
+    double replyEndUs = -1;
+    while (!f.atEnd()) {
+        const QList<QByteArray> parts = f.readLine().trimmed().split(' ');
+        if (parts.size() < 3)
+            continue;
+        const double us = parts[0].toDouble() * 1e6;
+        const int bytes = int(parts.size()) - 2;
+        if (parts[1] == "TX") {
+            replyEndUs = us + bytes * ByteUs;
+        } else if (parts[1] == "RX" && replyEndUs >= 0) {
+            // Longer gaps are the pause after a transfer or a timer repeat, not latency.
+            if (us - replyEndUs < 400e3)
+                gaps.push_back(us - replyEndUs);
+            replyEndUs = -1;
+        }
+    }
+    return gaps;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int reads = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    QTemporaryDir dir;
+    const QString logPath = dir.filePath(QStringLiteral("kvrsim.log"));
+
+    QProcess sim;
+    sim.start(QStringLiteral(KVRSIM_PATH), {QStringLiteral("--baud"), QString::number(Baud), QStringLiteral("--demo"),
+                                            QStringLiteral("--log"), logPath});
+    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
+        std::fprintf(stderr, "kvrsim did not start\n");
+        return 1;
+    }
+    const QString first = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    if (!first.startsWith(QLatin1String("PORT "))) {
+        std::fprintf(stderr, "kvrsim said: %s\n", qPrintable(first));
+        return 1;
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    TComm64 comm;
+    TimingPort port(comm, clock);
+    BenchHost host;
+    host.clock = &clock;
+    ControllerIdentity identity;
+    ControllerMemory memory(identity);
+    CommandEngine engine(port, memory, identity, host);
+    host.engine = &engine;
+    comm.setDeviceName(first.mid(5));
+    comm.setBaudRate(cbr4800);
+    comm.OnRxCharSignal = [&](TComm64*, int count) { engine.Link.CommRxCharSignal(&comm, count); };
+    if (!comm.Open()) {
+        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(comm.DeviceName()), qPrintable(comm.LastError()));
+        return 1;
+    }
+    engine.RW_Timer.start();
+    if (!waitFor([&] { return engine.Conn.Connected; }, 20000)) {
+        std::fprintf(stderr, "no connection\n");
+        return 1;
+    }
+
+    // Bytes on the line for one full read: requests of 9 bytes, replies of n + 9.
+    int requestBytes = 0, replyBytes = 0;
+    for (int a = 0x1000; a < 0x1400; a += 128) {
+        requestBytes += 9;
+        replyBytes += 128 + 9;
+    }
+    const double replyWireMs = replyBytes * ByteUs / 1000.0;
+    const double bothWireMs = (requestBytes + replyBytes) * ByteUs / 1000.0;
+
+    std::vector<double> readMs;
+    port.readToWriteUs.clear();
+    for (int i = 0; i < reads; ++i) {
+        waitFor([&] { return engine.NothingQueued(); }, 5000);
+        host.done = false;
+        engine.Transfer.TB_RDClick();
+        if (!waitFor([&] { return host.done; }, 30000)) {
+            std::fprintf(stderr, "read %d did not finish\n", i);
+            return 1;
+        }
+        readMs.push_back(double(host.endNs - host.startNs) / 1e6);
+    }
+    const std::vector<double> pcUs = port.readToWriteUs;
+
+    // One changed byte.
+    waitFor([&] { return engine.NothingQueued(); }, 5000);
+    memory.ConfigImage[0x1200] ^= 0xFF;
+    host.done = false;
+    engine.Transfer.TB_WRClick();
+    waitFor([&] { return host.done; }, 30000);
+    const double writeMs = double(host.endNs - host.startNs) / 1e6;
+    const double writeWireMs = (10 + 9) * ByteUs / 1000.0; // 01 a a 01 x out, 01 a a 01 back
+
+    comm.Close();
+    sim.write("quit\n");
+    sim.waitForFinished(3000);
+    const std::vector<double> lineUs = lineGaps(logPath);
+
+    std::printf("full read (1024 bytes, 8 blocks of 128), %d runs\n", reads);
+    std::printf("  line time of the replies     %8.1f ms (+ 500 ms pause = %.1f ms)\n", replyWireMs,
+                replyWireMs + 500);
+    std::printf("  line time, both directions   %8.1f ms (+ 500 ms pause = %.1f ms)\n", bothWireMs, bothWireMs + 500);
+    std::printf("  measured median / worst      %8.1f / %.1f ms\n", percentile(readMs, 0.5), percentile(readMs, 1.0));
+    std::printf("  median over replies + pause  %+8.2f %%  (target within 3 %% of both directions + pause: %+.2f %%)\n",
+                100.0 * (percentile(readMs, 0.5) / (replyWireMs + 500) - 1),
+                100.0 * (percentile(readMs, 0.5) / (bothWireMs + 500) - 1));
+    std::printf("one-byte write: %.1f ms (line %.1f ms + 500 ms pause)\n", writeMs, writeWireMs);
+    std::printf("reply to next request, PC side (receive -> write), %zu samples\n", pcUs.size());
+    std::printf("  median %.3f ms, worst %.3f ms\n", percentile(pcUs, 0.5) / 1000, percentile(pcUs, 1.0) / 1000);
+    std::printf("reply end to next request on the line (kvrsim's clock), %zu samples\n", lineUs.size());
+    std::printf("  median %.3f ms, worst %.3f ms   (target: median < 2 ms, worst < 10 ms)\n",
+                percentile(lineUs, 0.5) / 1000, percentile(lineUs, 1.0) / 1000);
+    return 0;
+}
