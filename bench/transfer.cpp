@@ -3,7 +3,7 @@
 // byte to the next request, seen from the PC (receive to write) and on the
 // line (kvrsim's log: end of its reply to the arrival of our next request).
 //
-//   bench_transfer [reads]       (default 5)
+//   bench_transfer [reads] [baud]   (defaults 5 and 4800; baud 0 = unpaced)
 #include "link/comm64.h"
 #include "link/frame.h"
 #include "protocol/commandengine.h"
@@ -18,12 +18,14 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-constexpr int Baud = 4800;
-constexpr double ByteUs = 10.0 * 1e6 / Baud;
+namespace
+{
+int Baud = 4800;
+double ByteUs = 10.0 * 1e6 / 4800;
 
 // Forwards to the real port and notes when replies complete and requests go out.
-class TimingPort : public SerialPort {
+class TimingPort : public SerialPort
+{
 public:
     TimingPort(SerialPort& inner, QElapsedTimer& clock)
         : inner_(inner)
@@ -34,7 +36,8 @@ public:
     int _Write_(const uint8_t* b, int n) override
     {
         const qint64 t = clock_.nsecsElapsed();
-        if (lastReadNs >= 0)
+        // Longer gaps are the pause after a transfer or a timer repeat, not latency.
+        if (lastReadNs >= 0 && t - lastReadNs < 400000000)
             readToWriteUs.push_back(double(t - lastReadNs) / 1000.0);
         lastReadNs = -1;
         return inner_._Write_(b, n);
@@ -55,7 +58,8 @@ private:
     QElapsedTimer& clock_;
 };
 
-class BenchHost : public EngineHost {
+class BenchHost : public EngineHost
+{
 public:
     CommandEngine* engine = nullptr;
     QElapsedTimer* clock = nullptr;
@@ -68,14 +72,14 @@ public:
             return;
         const QByteArray p = f.mid(3, 15).toByteArray();
         engine->Conn.Identified(QString::fromLatin1(p.mid(4, 1) + "." + p.mid(5, 2) + " " + p.mid(7, 4) + "-"
-                                                    + p.mid(11, 2) + "-" + p.mid(13, 2)),
-                                false);
+                                    + p.mid(11, 2) + "-" + p.mid(13, 2)),
+            false);
     }
-    void Memo1Add(const QString&) override {}
-    void Memo4Add(const QString&) override {}
-    void Memo5Add(const QString&) override {}
-    void DecodeTraceA0(const ShortBytes&) override {}
-    void DecodeTrace90(const ShortBytes&) override {}
+    void Memo1Add(const QString&) override { }
+    void Memo4Add(const QString&) override { }
+    void Memo5Add(const QString&) override { }
+    void DecodeTraceA0(const ShortBytes&) override { }
+    void DecodeTrace90(const ShortBytes&) override { }
     MsgAnswer MessageDlg(const QString&, MsgKind, MsgButtons) override { return MsgAnswer::No; }
     void PBar_set(int, int) override { startNs = clock->nsecsElapsed(); }
     void PBar_clr() override
@@ -83,15 +87,15 @@ public:
         endNs = clock->nsecsElapsed();
         done = true;
     }
-    void PBar_position(int) override {}
-    void Update_() override {}
-    void BlinkLamp() override {}
-    void Rx_NEW_DEVICE(const ShortBytes&) override {}
-    void LevelReply(const ShortBytes&) override {}
-    void RfLevel(uint8_t) override {}
-    void Wykres(const ShortBytes&) override {}
-    void SirenDeleted(int, int) override {}
-    ShortBytes RawCommand() override { return ShortBytes{0x02}; }
+    void PBar_position(int) override { }
+    void Update_() override { }
+    void BlinkLamp() override { }
+    void Rx_NEW_DEVICE(const ShortBytes&) override { }
+    void LevelReply(const ShortBytes&) override { }
+    void RfLevel(uint8_t) override { }
+    void Wykres(const ShortBytes&) override { }
+    void SirenDeleted(int, int) override { }
+    ShortBytes RawCommand() override { return ShortBytes { 0x02 }; }
 };
 
 bool waitFor(const std::function<bool()>& cond, int timeoutMs)
@@ -145,12 +149,17 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int reads = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    if (argc > 2) {
+        Baud = std::max(0, atoi(argv[2]));
+        ByteUs = Baud > 0 ? 10.0 * 1e6 / Baud : 0.0;
+    }
     QTemporaryDir dir;
     const QString logPath = dir.filePath(QStringLiteral("kvrsim.log"));
 
     QProcess sim;
-    sim.start(QStringLiteral(KVRSIM_PATH), {QStringLiteral("--baud"), QString::number(Baud), QStringLiteral("--demo"),
-                                            QStringLiteral("--log"), logPath});
+    sim.start(QStringLiteral(KVRSIM_PATH),
+        { QStringLiteral("--baud"), QString::number(Baud), QStringLiteral("--demo"), QStringLiteral("--log"),
+            logPath });
     if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
         std::fprintf(stderr, "kvrsim did not start\n");
         return 1;
@@ -175,7 +184,8 @@ int main(int argc, char** argv)
     comm.setBaudRate(cbr4800);
     comm.OnRxCharSignal = [&](TComm64*, int count) { engine.Link.CommRxCharSignal(&comm, count); };
     if (!comm.Open()) {
-        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(comm.DeviceName()), qPrintable(comm.LastError()));
+        std::fprintf(
+            stderr, "cannot open %s: %s\n", qPrintable(comm.DeviceName()), qPrintable(comm.LastError()));
         return 1;
     }
     engine.RW_Timer.start();
@@ -223,17 +233,21 @@ int main(int argc, char** argv)
 
     std::printf("full read (1024 bytes, 8 blocks of 128), %d runs\n", reads);
     std::printf("  line time of the replies     %8.1f ms (+ 500 ms pause = %.1f ms)\n", replyWireMs,
-                replyWireMs + 500);
-    std::printf("  line time, both directions   %8.1f ms (+ 500 ms pause = %.1f ms)\n", bothWireMs, bothWireMs + 500);
-    std::printf("  measured median / worst      %8.1f / %.1f ms\n", percentile(readMs, 0.5), percentile(readMs, 1.0));
-    std::printf("  median over replies + pause  %+8.2f %%  (target within 3 %% of both directions + pause: %+.2f %%)\n",
-                100.0 * (percentile(readMs, 0.5) / (replyWireMs + 500) - 1),
-                100.0 * (percentile(readMs, 0.5) / (bothWireMs + 500) - 1));
+        replyWireMs + 500);
+    std::printf(
+        "  line time, both directions   %8.1f ms (+ 500 ms pause = %.1f ms)\n", bothWireMs, bothWireMs + 500);
+    std::printf(
+        "  measured median / worst      %8.1f / %.1f ms\n", percentile(readMs, 0.5), percentile(readMs, 1.0));
+    std::printf("  median over replies + pause  %+8.2f %%  (target within 3 %% of both directions + pause: "
+                "%+.2f %%)\n",
+        100.0 * (percentile(readMs, 0.5) / (replyWireMs + 500) - 1),
+        100.0 * (percentile(readMs, 0.5) / (bothWireMs + 500) - 1));
     std::printf("one-byte write: %.1f ms (line %.1f ms + 500 ms pause)\n", writeMs, writeWireMs);
     std::printf("reply to next request, PC side (receive -> write), %zu samples\n", pcUs.size());
-    std::printf("  median %.3f ms, worst %.3f ms\n", percentile(pcUs, 0.5) / 1000, percentile(pcUs, 1.0) / 1000);
+    std::printf(
+        "  median %.3f ms, worst %.3f ms\n", percentile(pcUs, 0.5) / 1000, percentile(pcUs, 1.0) / 1000);
     std::printf("reply end to next request on the line (kvrsim's clock), %zu samples\n", lineUs.size());
     std::printf("  median %.3f ms, worst %.3f ms   (target: median < 2 ms, worst < 10 ms)\n",
-                percentile(lineUs, 0.5) / 1000, percentile(lineUs, 1.0) / 1000);
+        percentile(lineUs, 0.5) / 1000, percentile(lineUs, 1.0) / 1000);
     return 0;
 }

@@ -9,10 +9,12 @@
 #include <QtTest>
 #include <memory>
 
-namespace {
+namespace
+{
 // The status decoder's part that matters here: a status reply identifies the
 // controller and sets Connected.
-class SimHost : public RecordingHost {
+class SimHost : public RecordingHost
+{
 public:
     CommandEngine* engine = nullptr;
     void STATupdate(const ShortBytes& frame) override
@@ -24,8 +26,9 @@ public:
         const QString version = QStringLiteral("%1.%2 %3-%4-%5")
                                     .arg(QChar(p[4]))
                                     .arg(QString::fromLatin1(p.mid(5, 2)), QString::fromLatin1(p.mid(7, 4)),
-                                         QString::fromLatin1(p.mid(11, 2)), QString::fromLatin1(p.mid(13, 2)));
-        engine->identity().serial = (uint32_t(uint8_t(p[1])) << 16) | (uint32_t(uint8_t(p[2])) << 8) | uint8_t(p[3]);
+                                        QString::fromLatin1(p.mid(11, 2)), QString::fromLatin1(p.mid(13, 2)));
+        engine->identity().serial
+            = (uint32_t(uint8_t(p[1])) << 16) | (uint32_t(uint8_t(p[2])) << 8) | uint8_t(p[3]);
         engine->Conn.Identified(version, false);
     }
 };
@@ -35,8 +38,8 @@ struct Rig {
     TComm64 comm;
     SimHost host;
     ControllerIdentity identity;
-    ControllerMemory memory{identity};
-    CommandEngine engine{comm, memory, identity, host};
+    ControllerMemory memory { identity };
+    CommandEngine engine { comm, memory, identity, host };
 
     explicit Rig(const QStringList& args)
         : sim(args)
@@ -63,7 +66,8 @@ struct Rig {
 };
 } // namespace
 
-class TestEngineSim : public QObject {
+class TestEngineSim : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -71,21 +75,21 @@ private slots:
     {
         QTest::addColumn<QStringList>("faults");
         QTest::newRow("clean line") << QStringList();
-        QTest::newRow("dropped replies") << QStringList{"fault drop 0.15"};
-        QTest::newRow("wrong sums") << QStringList{"fault corrupt 0.15"};
-        QTest::newRow("noise") << QStringList{"fault noise 0.3"};
-        QTest::newRow("split replies") << QStringList{"fault split on"};
-        QTest::newRow("all at once") << QStringList{"fault drop 0.1", "fault corrupt 0.1", "fault noise 0.2",
-                                                    "fault split on"};
+        QTest::newRow("dropped replies") << QStringList { "fault drop 0.15" };
+        QTest::newRow("wrong sums") << QStringList { "fault corrupt 0.15" };
+        QTest::newRow("noise") << QStringList { "fault noise 0.3" };
+        QTest::newRow("split replies") << QStringList { "fault split on" };
+        QTest::newRow("all at once") << QStringList { "fault drop 0.1", "fault corrupt 0.1",
+            "fault noise 0.2", "fault split on" };
     }
     void readAndWrite()
     {
         QFETCH(QStringList, faults);
-        Rig rig({QStringLiteral("--demo"), QStringLiteral("--seed"), QStringLiteral("7")});
+        Rig rig({ QStringLiteral("--demo"), QStringLiteral("--seed"), QStringLiteral("7") });
         QVERIFY2(!rig.sim.portPath().isEmpty(), qPrintable(rig.sim.startError()));
         for (const QString& f : faults)
             QVERIFY(rig.sim.command(f).startsWith(QLatin1String("OK")));
-        rig.host.answers = {MsgAnswer::Yes}; // "Odczytać dane?"
+        rig.host.answers = { MsgAnswer::Yes }; // "Odczytać dane?"
         QVERIFY2(rig.open(), qPrintable(rig.comm.LastError()));
 
         QTRY_VERIFY_WITH_TIMEOUT(rig.engine.Conn.Connected, 30000);
@@ -96,12 +100,13 @@ private slots:
 
         // Change a few bytes and write them back.
         const QByteArray before = rig.sim.dump(0x1000, 1024);
-        const QList<int> changed{0x10E1, 0x1200, 0x1204, 0x1300, 0x13C7, 0x13C8};
+        const QList<int> changed { 0x10E1, 0x1200, 0x1204, 0x1300, 0x13C7, 0x13C8 };
         for (int a : changed)
             rig.memory.ConfigImage[size_t(a)] ^= 0x5A;
         rig.engine.Transfer.DataLoaded = false;
         QTRY_VERIFY_WITH_TIMEOUT(rig.engine.NothingQueued(), 5000);
         rig.engine.Transfer.TB_WRClick();
+        QVERIFY(IsSingle(rig.engine.PendingCommand, Cmd::WriteBlock));
         QTRY_VERIFY_WITH_TIMEOUT(rig.engine.Transfer.DataLoaded, 60000);
         QVERIFY(!rig.memory.Differs(0x1000, 1024));
         const QByteArray after = rig.sim.dump(0x1000, 1024);
@@ -117,7 +122,7 @@ private slots:
     // A controller with another password: the working image's password logs in.
     void imagePasswordLogsIn()
     {
-        Rig rig({QStringLiteral("--password"), QStringLiteral("1234")});
+        Rig rig({ QStringLiteral("--password"), QStringLiteral("1234") });
         QVERIFY2(!rig.sim.portPath().isEmpty(), qPrintable(rig.sim.startError()));
         for (int i = 0; i < 4; ++i)
             rig.memory.ConfigImage[size_t(Mem::ServicePassword + i)] = uint8_t(i + 1);
