@@ -36,6 +36,10 @@ public:
     int _Write_(const uint8_t* b, int n) override
     {
         const qint64 t = clock_.nsecsElapsed();
+        if (replyBytes > 1 && firstReadNs >= 0)
+            usPerByte.push_back(double(lastReadNs - firstReadNs) / 1000.0 / (replyBytes - 1));
+        firstReadNs = -1;
+        replyBytes = 0;
         // Longer gaps are the pause after a transfer or a timer repeat, not latency.
         if (lastReadNs >= 0 && t - lastReadNs < 400000000)
             readToWriteUs.push_back(double(t - lastReadNs) / 1000.0);
@@ -46,12 +50,20 @@ public:
     {
         const int got = inner_._Read_(b, n);
         lastReadNs = clock_.nsecsElapsed();
+        if (firstReadNs < 0 && got > 0) {
+            firstReadNs = lastReadNs;
+            replyBytes = 1 - got; // counts the bytes after the first read's last one
+        }
+        replyBytes += std::max(got, 0);
         return got;
     }
     void PurgeIn() override { inner_.PurgeIn(); }
 
     qint64 lastReadNs = -1;
     std::vector<double> readToWriteUs;
+    std::vector<double> usPerByte; // arrival pace of the bytes of each reply
+    qint64 firstReadNs = -1;
+    int replyBytes = 0;
 
 private:
     SerialPort& inner_;
@@ -246,6 +258,9 @@ int main(int argc, char** argv)
     std::printf("reply to next request, PC side (receive -> write), %zu samples\n", pcUs.size());
     std::printf(
         "  median %.3f ms, worst %.3f ms\n", percentile(pcUs, 0.5) / 1000, percentile(pcUs, 1.0) / 1000);
+    if (Baud > 0)
+        std::printf("kvrsim's pace as received: median %.1f us a byte (nominal %.1f)\n",
+            percentile(port.usPerByte, 0.5), ByteUs);
     std::printf("reply end to next request on the line (kvrsim's clock), %zu samples\n", lineUs.size());
     std::printf("  median %.3f ms, worst %.3f ms   (target: median < 2 ms, worst < 10 ms)\n",
         percentile(lineUs, 0.5) / 1000, percentile(lineUs, 1.0) / 1000);
