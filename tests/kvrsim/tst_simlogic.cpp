@@ -1,5 +1,6 @@
 // kvrsim's parts without a line: request assembly, pacing, options, faults
 // and the controller driven with a clock in the test's hand.
+#include "demoactivity.h"
 #include "demoinstallation.h"
 #include "faultinjector.h"
 #include "linepacer.h"
@@ -345,6 +346,30 @@ private slots:
             f.sim->live().setLevel(KindRemote, 5, uint8_t(level), 0);
         // Newest is 80 at index 0; 55 and 70 before it.
         QCOMPARE(f.ask(ShortBytes { 0x07 }, 0).value().mid(1 + 4 * 5, 4), (ShortBytes { 80, 55, 70, 0 }));
+    }
+
+    void demoComesAlive()
+    {
+        MemoryImage image {};
+        FillDemoInstallation(image);
+        SimControllerConfig config;
+        config.linkTimeoutMs = 100000000;
+        SimController sim(config, image, 0);
+        sim.handleRequest(hex("0507020e040001"), 0);
+        DemoActivity demo(1, 0);
+        int events = 0;
+        for (qint64 t = 0; t < 600000; t += 500) {
+            demo.run(sim, t);
+            sim.handleRequest(ShortBytes { 0x02 }, t);
+            const ShortBytes st = sim.takeOutgoing().back().payload;
+            QCOMPARE(st.size(), 83);
+            if (st.at(70) != 0xFF) {
+                ++events;
+                QVERIFY(st.at(70) == KindRemote || st.at(70) == KindDetector);
+            }
+        }
+        QVERIFY2(events >= 20, qPrintable(QString::number(events)));
+        QVERIFY(demo.nextAtMs() > 600000 - 500);
     }
 
     void statusVersionFromAnyText()

@@ -1,6 +1,7 @@
 // kvrsim over its pseudo-terminal: login, memory transfer, error replies,
 // the status record.
 #include "link/frame.h"
+#include "ptypair.h"
 #include "simlink.h"
 #include "simprocess.h"
 
@@ -267,6 +268,20 @@ private slots:
         QVERIFY(sim.process().waitForFinished(3000));
         QCOMPARE(sim.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(sim.process().exitCode(), 0);
+    }
+
+    void servesADevice()
+    {
+        PtyPair line;
+        QVERIFY(line.isOpen());
+        SimProcess sim({ QStringLiteral("--device"), line.slavePath() });
+        QCOMPARE(sim.portPath(), line.slavePath());
+        const termios t = line.slaveSettings();
+        QCOMPARE(cfgetospeed(&t), speed_t(B4800));
+        QCOMPARE(t.c_cflag & CSIZE, tcflag_t(CS8));
+        QCOMPARE(t.c_cflag & (PARENB | CSTOPB), tcflag_t(0));
+        QVERIFY(line.write(BuildFrame(hex("02")).toByteArray()));
+        QCOMPARE(line.read(7), BuildFrame(hex("8011")).toByteArray());
     }
 
     void portSurvivesReopen()

@@ -158,7 +158,9 @@ Options:
                       (default 30; fractions allowed)
   --log FILE          one line per frame: seconds since start, RX or TX, hex
   --seed N            seed of the random parts (levels, faults; default 1)
-  --demo              start with a plausible installation
+  --demo              start with a plausible installation (remotes,
+                      detectors, a siren, key assignments, timers) in
+                      which now and then a detector or a remote transmits
   -h, --help          this text
 
 Link behaviour: until a login with the right password every request but 05

@@ -12,6 +12,7 @@
 namespace
 {
 constexpr int ReadChunk = 4096;
+constexpr qsizetype MaxUnwritten = 65536;
 constexpr qint64 DemoUptimeSeconds = 3 * 86400 + 14 * 3600 + 5 * 60 + 9;
 
 void printLine(FILE* f, const QString& line)
@@ -36,6 +37,8 @@ SimServer::SimServer(const SimOptions& options, SimController& controller, Fault
     pumpTimer_.setSingleShot(true);
     pumpTimer_.setTimerType(Qt::PreciseTimer);
     connect(&pumpTimer_, &QTimer::timeout, this, &SimServer::pump);
+    demoTimer_.setSingleShot(true);
+    connect(&demoTimer_, &QTimer::timeout, this, &SimServer::demoTick);
 }
 
 bool SimServer::start(int controlFd, int signalFd, QString& error)
@@ -56,6 +59,10 @@ bool SimServer::start(int controlFd, int signalFd, QString& error)
     if (controlFd_ >= 0) {
         controlNotifier_ = std::make_unique<QSocketNotifier>(controlFd_, QSocketNotifier::Read);
         connect(controlNotifier_.get(), &QSocketNotifier::activated, this, &SimServer::controlReadable);
+    }
+    if (options_.demo) {
+        demo_ = std::make_unique<DemoActivity>(options_.seed, nowMs());
+        demoTimer_.start(int(std::max<qint64>(0, demo_->nextAtMs() - nowMs())));
     }
     signalFd_ = signalFd;
     if (signalFd_ >= 0) {
@@ -104,12 +111,20 @@ void SimServer::pump()
     for (const QByteArray& frame : out.framesStarted)
         logFrame("TX", frame);
     unwritten_ += out.bytes;
+    if (unwritten_.size() > MaxUnwritten) // nobody reads the line: it loses the oldest bytes
+        unwritten_.remove(0, unwritten_.size() - MaxUnwritten);
     writePending();
     const qint64 wake = pacer_.nextWakeUs();
     if (wake >= 0) {
         const qint64 waitUs = std::max<qint64>(0, wake - nowUs());
         pumpTimer_.start(int((waitUs + 999) / 1000));
     }
+}
+
+void SimServer::demoTick()
+{
+    demo_->run(controller_, nowMs());
+    demoTimer_.start(int(std::max<qint64>(0, demo_->nextAtMs() - nowMs())));
 }
 
 void SimServer::writePending()

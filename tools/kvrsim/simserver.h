@@ -3,6 +3,7 @@
 // paced and shaped by the faults, logs frames, and serves the control
 // channel on standard input. Driven by the Qt event loop.
 #include "controlcommands.h"
+#include "demoactivity.h"
 #include "faultinjector.h"
 #include "linepacer.h"
 #include "requestassembler.h"
@@ -35,6 +36,7 @@ private:
     void controlReadable();
     void signalArrived();
     void pump();
+    void demoTick();
     void queueOutgoing(qint64 extraDelayMs);
     void writePending();
     void logFrame(const char* direction, const QByteArray& frame);
@@ -54,6 +56,8 @@ private:
     QByteArray controlBuffer_;
     QFile log_;
     QTimer pumpTimer_;
+    std::unique_ptr<DemoActivity> demo_;
+    QTimer demoTimer_;
     int controlFd_ = -1;
     int signalFd_ = -1;
     std::unique_ptr<QSocketNotifier> readNotifier_;
