@@ -342,6 +342,15 @@ void TForm1::FormCreate(const QStringList& arguments, const QString& portOverrid
     // 7. Data folder and log file.
     Files.CurrentDataFile.clear();
     settings_.SetUpFolders();
+    // 8. Chart settings.
+    diagSE.clear();
+    for (int i = 0; i < 10; ++i) {
+        const QString v = settings_.ReadSetting(Settings::Key(), QStringLiteral("dse%1").arg(i));
+        diagSE << (v.isEmpty() ? QStringLiteral("100") : v);
+    }
+    SpinEdit2 = settings_.ReadSetting(Settings::Key(), QStringLiteral("ddel"));
+    if (SpinEdit2.isEmpty())
+        SpinEdit2 = QStringLiteral("5");
     // 10.-11. Indicators and the not-connected state.
     STATupdate(ShortBytes());
     // 13.
@@ -410,6 +419,9 @@ void TForm1::FormDestroy()
     SaveWindowPlace(*this, settings_);
     if (portOverride_.isEmpty() || Comm.DeviceName() != portOverride_)
         settings_.WriteSetting(Settings::Key(), QStringLiteral("RS"), Comm.DeviceName());
+    for (int i = 0; i < diagSE.size(); ++i)
+        settings_.WriteSetting(Settings::Key(), QStringLiteral("dse%1").arg(i), diagSE[i]);
+    settings_.WriteSetting(Settings::Key(), QStringLiteral("ddel"), SpinEdit2);
 }
 
 void TForm1::closeEvent(QCloseEvent* e)

@@ -77,6 +77,11 @@ public:
     QAction* Synchronizujwszystkieurzdzenia1 = nullptr;
     QMenu* Styl1 = nullptr;
 
+    // Texts of the chart page's scale boxes (SpinEdit3..12) and pacing box
+    // (SpinEdit2), kept with the settings until that page shows them.
+    QStringList diagSE;
+    QString SpinEdit2;
+
     TFormComm* FormComm = nullptr;
     TForm_Delay* Form_Delay = nullptr;
     QTimer Timer1;

@@ -115,6 +115,22 @@ private slots:
         QCOMPARE(env.settings.ReadSetting(Settings::Key(), QStringLiteral("RS")), QStringLiteral("COM7"));
     }
 
+    void chartSettingsDefaultsAndKept()
+    {
+        Env env;
+        env.settings.WriteSetting(Settings::Key(), QStringLiteral("dse3"), QStringLiteral("250"));
+        {
+            TForm1 w(env.settings, {});
+            QCOMPARE(w.diagSE.size(), 10);
+            QCOMPARE(w.diagSE[0], QStringLiteral("100"));
+            QCOMPARE(w.diagSE[3], QStringLiteral("250"));
+            QCOMPARE(w.SpinEdit2, QStringLiteral("5"));
+        }
+        QCOMPARE(env.settings.ReadSetting(Settings::Key(), QStringLiteral("dse3")), QStringLiteral("250"));
+        QCOMPARE(env.settings.ReadSetting(Settings::Key(), QStringLiteral("dse9")), QStringLiteral("100"));
+        QCOMPARE(env.settings.ReadSetting(Settings::Key(), QStringLiteral("ddel")), QStringLiteral("5"));
+    }
+
     void statusTextExpires()
     {
         Env env;
@@ -159,6 +175,61 @@ private slots:
                 QString::fromUtf8(
                     "Przywrócenie ustawień fabrycznych skasuje wszystkie wprowadzone dane.\nKontynuować?"));
         QCOMPARE(w.Engine.PendingCommand, sent ? ShortBytes { 0x03 } : ShortBytes { 0x06 });
+    }
+
+    void openAndSaveDataFiles()
+    {
+        Env env;
+        TForm1 w(env.settings, {});
+        QStringList dialogs, boxes;
+        QString chosen;
+        w.FileDialogHook = [&](bool save, const QString& folder, const QString& name) {
+            dialogs << QStringLiteral("%1 %2 %3").arg(save ? "save" : "open", folder, name);
+            return chosen;
+        };
+        w.MessageHook = [&](const QString& text, MsgKind, MsgButtons, bool) {
+            boxes << text;
+            return MsgAnswer::Ok;
+        };
+        // Cancelled save: nothing written, no file current.
+        w.TB_saveClick();
+        QCOMPARE(dialogs.size(), 1);
+        QVERIFY(dialogs[0].startsWith(QStringLiteral("save ") + env.settings.DataFolder()));
+        QVERIFY(w.Files.CurrentDataFile.isEmpty());
+
+        w.Identity.serial = 4242;
+        w.Identity.versionText = "1.01 2016-03-04";
+        w.Memory.cfg(0x1100) = 0x5A;
+        chosen = env.dir.filePath(QStringLiteral("dom.kvr"));
+        w.TB_saveClick();
+        QCOMPARE(w.Files.CurrentDataFile, chosen);
+        QVERIFY(QFileInfo::exists(chosen));
+        QVERIFY(QFileInfo::exists(env.settings.DataFolder() + QStringLiteral("names.dat")));
+        w.IdleRefresh();
+        QCOMPARE(w.windowTitle(), QStringLiteral("KVR soft: dom"));
+        // The file exists now: "Zapisz" writes without asking.
+        w.TB_saveClick();
+        QCOMPARE(dialogs.size(), 2);
+
+        // Opening shows the file's controller in the not-connected panel.
+        w.Identity.clear();
+        w.Memory.Clear();
+        w.TB_loadClick();
+        QCOMPARE(w.Memory.cfg(0x1100), uint8_t(0x5A));
+        QCOMPARE(w.Panel13->LabelSN->text(), QStringLiteral("SN:  4242"));
+        QCOMPARE(w.Panel13->LabelVer->text(), QStringLiteral("KVR: v1.01 2016-03-04"));
+        QVERIFY(boxes.isEmpty());
+
+        // A short file fails with the read error and leaves both images zero.
+        QFile shortFile(env.dir.filePath(QStringLiteral("short.kvr")));
+        QVERIFY(shortFile.open(QIODevice::WriteOnly));
+        shortFile.write(QByteArray(2000, '\1'));
+        shortFile.close();
+        chosen = shortFile.fileName();
+        w.TB_loadClick();
+        QCOMPARE(boxes, QStringList { QString::fromUtf8("Odczyt nie powiódł się....") });
+        QCOMPARE(w.Memory.cfg(0x1100), uint8_t(0));
+        QCOMPARE(w.Files.CurrentDataFile, env.dir.filePath(QStringLiteral("dom.kvr")));
     }
 
     void offScreenPlacementIsCorrected()

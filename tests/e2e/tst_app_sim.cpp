@@ -17,6 +17,38 @@
 #include <QTranslator>
 #include <QtTest>
 
+namespace
+{
+// Answers the modal boxes a person would (Yes, else the default button) and
+// remembers their texts and default buttons.
+class Answerer : public QObject
+{
+public:
+    QStringList texts;
+    QStringList defaults;
+    QTimer timer;
+    Answerer()
+    {
+        timer.setInterval(50);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            texts << box->text();
+            defaults << (box->defaultButton() ? box->defaultButton()->text().remove(QLatin1Char('&'))
+                                              : QString());
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                yes->click();
+            else if (box->defaultButton())
+                box->defaultButton()->click();
+            else
+                box->buttons().value(0)->click();
+        });
+        timer.start();
+    }
+};
+} // namespace
+
 class TestAppSim : public QObject
 {
     Q_OBJECT
@@ -38,25 +70,7 @@ private slots:
         Settings settings(dir.filePath(QStringLiteral("settings.ini")));
         settings.WriteSetting(Settings::Key(), QStringLiteral("RS"), sim.portPath());
 
-        // Answers the questions a person would, and remembers them.
-        QStringList questions;
-        QString defaultButtonText;
-        QTimer answerer;
-        answerer.setInterval(50);
-        connect(&answerer, &QTimer::timeout, this, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            questions << box->text();
-            if (box->defaultButton())
-                defaultButtonText = box->defaultButton()->text();
-            if (QAbstractButton* yes = box->button(QMessageBox::Yes))
-                yes->click();
-            else
-                box->defaultButton()->click();
-        });
-        answerer.start();
-
+        Answerer answers;
         TForm1 form(settings, {});
         form.resize(1100, 760);
         form.show();
@@ -67,10 +81,11 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(
             form.Comm.Enabled(), qPrintable(form.Comm.LastError() + " " + form.Comm.DeviceName()), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(form.Engine.Conn.Connected, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!questions.isEmpty(), 10000);
-        QVERIFY2(questions[0].endsWith(QString::fromUtf8("Odczytać dane?")), qPrintable(questions[0]));
-        QVERIFY(questions[0].contains(QStringLiteral("KVR-210 v.1.02 2016-05-20")));
-        QCOMPARE(defaultButtonText.remove(QLatin1Char('&')), QStringLiteral("Tak"));
+        QTRY_VERIFY_WITH_TIMEOUT(!answers.texts.isEmpty(), 10000);
+        QVERIFY2(
+            answers.texts[0].endsWith(QString::fromUtf8("Odczytać dane?")), qPrintable(answers.texts[0]));
+        QVERIFY(answers.texts[0].contains(QStringLiteral("KVR-210 v.1.02 2016-05-20")));
+        QCOMPARE(answers.defaults[0], QStringLiteral("Tak"));
 
         QTRY_VERIFY_WITH_TIMEOUT(form.Engine.Transfer.DataLoaded, 30000);
         const QByteArray controller = sim.dump(Mem::ConfigAreaStart, Mem::ConfigAreaSize);
@@ -103,6 +118,31 @@ private slots:
         const QString shot = QStringLiteral(TEST_BUILD_DIR "/kvrsoft_e2e.png");
         QVERIFY(form.grab().save(shot));
         qInfo("screenshot: %s", qPrintable(shot));
+    }
+
+    void unsupportedFirmwareClosesThePort()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs a display (scripts/kvr test runs the tests under Xvfb)");
+        SimProcess sim({ QStringLiteral("--firmware"), QStringLiteral("1.03 2016-05-20") });
+        QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
+        QTemporaryDir dir;
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+        Settings settings(dir.filePath(QStringLiteral("settings.ini")));
+        Answerer answers;
+        TForm1 form(settings, {}, sim.portPath());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_VERIFY_WITH_TIMEOUT(!answers.texts.isEmpty(), 15000);
+        QCOMPARE(answers.texts[0],
+            QString::fromUtf8("\nPołączono z kontrolerem: KVR-210 v.1.03 2016-05-20\n\nProgram nie obsługuje "
+                              "tej wersji. "));
+        QVERIFY(!form.Comm.Enabled());
+        QVERIFY(!form.Engine.Conn.Connected);
+        QTRY_COMPARE_WITH_TIMEOUT(form.Com_ind->fill(), QColor(0x80, 0x80, 0x80), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            form.StatusPanels[0]->text(), sim.portPath() + QStringLiteral(" closed"), 2000);
+        QCOMPARE(form.Panel13->LabelSN->text(), QStringLiteral("SN:  123456"));
     }
 };
 
