@@ -2,10 +2,13 @@
 // housekeeping timer and the factory reset questions.
 #include "app/mainwindow.h"
 #include "config/settings.h"
+#include "ptypair.h"
 #include "status/lamp.h"
 #include "status/statuspanel.h"
 
 #include <QLabel>
+#include <QMenu>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -129,6 +132,56 @@ private slots:
         QCOMPARE(env.settings.ReadSetting(Settings::Key(), QStringLiteral("dse3")), QStringLiteral("250"));
         QCOMPARE(env.settings.ReadSetting(Settings::Key(), QStringLiteral("dse9")), QStringLiteral("100"));
         QCOMPARE(env.settings.ReadSetting(Settings::Key(), QStringLiteral("ddel")), QStringLiteral("5"));
+    }
+
+    void portIndicatorClicks()
+    {
+        PtyPair pty;
+        QVERIFY(pty.isOpen());
+        Env env;
+        TForm1 w(env.settings, {}, pty.slavePath());
+        w.IdleRefresh(); // opens the port once
+        QVERIFY(w.Comm.Enabled());
+        QCOMPARE(w.StatusPanels[0]->text(), pty.slavePath() + QStringLiteral(" open"));
+        QTest::mousePress(w.Com_ind, Qt::LeftButton);
+        QCOMPARE(w.Com_ind->fill(), QColor(0x00, 0x80, 0x80));
+        QTest::mouseRelease(w.Com_ind, Qt::LeftButton);
+        QVERIFY(!w.Comm.Enabled());
+        QCOMPARE(w.Com_ind->fill(), QColor(0x80, 0x80, 0x80));
+        w.IdleRefresh();
+        QCOMPARE(w.StatusPanels[0]->text(), pty.slavePath() + QStringLiteral(" closed"));
+        // Opening again restarts a halted cycle with a status request.
+        w.Engine.PendingCommand = ShortBytes { 0xFE };
+        w.Engine.RW_Timer.stop();
+        QTest::mouseClick(w.Com_ind, Qt::LeftButton);
+        QVERIFY(w.Comm.Enabled());
+        QCOMPARE(w.Com_ind->fill(), QColor(0x00, 0x80, 0x00));
+        QCOMPARE(w.Engine.PendingCommand, ShortBytes { 0x02 });
+        QVERIFY(w.Engine.RW_Timer.isActive());
+        // Hovering turns the caption white.
+        QEnterEvent e(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QApplication::sendEvent(w.Com_ind, &e);
+        QCOMPARE(w.Com_ind->fontColour(), QColor(Qt::white));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(w.Com_ind, &leave);
+        QCOMPARE(w.Com_ind->fontColour(), QColor(Qt::yellow));
+    }
+
+    void visualStyles()
+    {
+        Env env;
+        env.settings.WriteSetting(Settings::Key(), QStringLiteral("stn"), QStringLiteral("Windows"));
+        TForm1 w(env.settings, {});
+        QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("windows"));
+        QVERIFY(!w.Styl1->menuAction()->isVisible());
+        const QList<QAction*> items = w.Styl1->actions();
+        QVERIFY(!items.isEmpty());
+        QCOMPARE(items.first()->text(), QStringLiteral("Windows"));
+        QVERIFY(items.first()->isChecked());
+        w.Styl1Click(QStringLiteral("Fusion"));
+        QCOMPARE(env.settings.ReadSetting(Settings::Key(), QStringLiteral("stn")), QStringLiteral("Fusion"));
+        w.Styl1Click(QStringLiteral("NoSuchStyle")); // the style in force stays
+        QCOMPARE(env.settings.ReadSetting(Settings::Key(), QStringLiteral("stn")), QStringLiteral("Fusion"));
     }
 
     void statusTextExpires()
