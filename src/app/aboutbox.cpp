@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace
@@ -94,6 +95,8 @@ void TAboutBox::showEvent(QShowEvent* e)
     FormShow();
     if (parentWidget())
         move(parentWidget()->geometry().center() - rect().center());
+    else if (screen())
+        move(screen()->availableGeometry().center() - rect().center()); // the splash
     QDialog::showEvent(e);
 }
 
