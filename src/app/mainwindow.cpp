@@ -469,6 +469,7 @@ void TForm1::setStatusPanel(int index, const QString& text)
 
 void TForm1::PageControl1Change()
 {
+    // Each page installed with setPage gets its refresh here.
     QWidget* w = PageControl1->currentWidget();
     if (auto* outputs = qobject_cast<OutputsPage*>(w))
         outputs->refresh();

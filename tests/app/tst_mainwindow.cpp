@@ -2,7 +2,9 @@
 // housekeeping timer and the factory reset questions.
 #include "app/mainwindow.h"
 #include "config/settings.h"
+#ifndef _WIN32
 #include "ptypair.h"
+#endif
 #include "status/lamp.h"
 #include "status/statuspanel.h"
 
@@ -134,6 +136,7 @@ private slots:
         QCOMPARE(env.settings.ReadSetting(Settings::Key(), QStringLiteral("ddel")), QStringLiteral("5"));
     }
 
+#ifndef _WIN32
     void portIndicatorClicks()
     {
         PtyPair pty;
@@ -166,6 +169,8 @@ private slots:
         QApplication::sendEvent(w.Com_ind, &leave);
         QCOMPARE(w.Com_ind->fontColour(), QColor(Qt::yellow));
     }
+
+#endif
 
     void visualStyles()
     {
