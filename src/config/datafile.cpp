@@ -1,4 +1,5 @@
 #include "config/datafile.h"
+#include "config/textutil.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,22 +16,6 @@ bool readExactly(QFile& file, char* target, qint64 size)
 bool readImage(QFile& file, MemoryImage& image)
 {
     return readExactly(file, reinterpret_cast<char*>(image.data()), qint64(image.size()));
-}
-
-bool isBlankOrControl(QChar c)
-{
-    return c.unicode() <= 0x20;
-}
-
-QString trimBlanks(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlankOrControl(text[begin]))
-        ++begin;
-    while (end > begin && isBlankOrControl(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
 }
 } // namespace
 
@@ -130,7 +115,7 @@ std::pair<bool, QString> DataFiles::FindDataFileBySerial(bool restart, uint32_t 
         if (DataFileIndex[i].serial != serial)
             continue;
         resumePosition_ = i + 1;
-        return { true, trimBlanks(DataFileIndex[i].text.mid(10, 255)) };
+        return { true, TrimBlanks(DataFileIndex[i].text.mid(10, 255)) };
     }
     return { false, QString() };
 }

@@ -1,28 +1,10 @@
 #include "config/namesstore.h"
+#include "config/textutil.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QtEndian>
-
-namespace
-{
-bool isBlankOrControl(QChar c)
-{
-    return c.unicode() <= 0x20 || c.category() == QChar::Other_Control;
-}
-
-QString trimmedName(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlankOrControl(text[begin]))
-        ++begin;
-    while (end > begin && isBlankOrControl(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
-} // namespace
 
 QString NameRecord::text() const
 {
@@ -95,7 +77,7 @@ void NamesStore::SetName(int kind, uint32_t key, const QString& text)
 {
     if (key == 0)
         return;
-    const QString name = trimmedName(text);
+    const QString name = TrimBlanks(text);
     if (NameRecord* r = find(kind, key)) {
         r->setText(name);
         return;

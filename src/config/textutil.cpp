@@ -166,3 +166,15 @@ QString LongTimeText(const QTime& time, const QLocale& locale)
     }
     return locale.toString(time, cleaned.trimmed());
 }
+
+QString TrimBlanks(const QString& text)
+{
+    const auto isBlank = [](QChar c) { return c.unicode() <= 0x20 || c.category() == QChar::Other_Control; };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}

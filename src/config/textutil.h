@@ -24,6 +24,8 @@ QString CapitalizeFirst(const QString& text, const QLocale& locale = QLocale());
 QString BaseName(const QString& path);
 // Every character preceded by a backslash, so it stands literally in an edit mask.
 QString EscapeMask(const QString& text);
+// Blanks and control characters removed from both ends.
+QString TrimBlanks(const QString& text);
 // Repairs the known mis-decoded Polish letters, then turns every character
 // that a file name must not hold into "_".
 QString FileSafeText(const QString& text);

@@ -162,7 +162,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("project") << "1.0.0.1"
                                  << "1.00.001";
-        QTest::newRow("spec example") << "1.0.2.17"
+        QTest::newRow("four-part version") << "1.0.2.17"
                                       << "1.02.017";
         QTest::newRow("two-digit build") << "1.0.0.45"
                                          << "1.00.045";

@@ -5,12 +5,12 @@
 namespace
 {
 
-struct OptionSpec {
+struct OptionDef {
     const char* name;
     bool takesValue;
 };
 
-constexpr OptionSpec Specs[] = {
+constexpr OptionDef Options[] = {
     { "password", true },
     { "serial", true },
     { "firmware", true },
@@ -25,9 +25,9 @@ constexpr OptionSpec Specs[] = {
     { "help", false },
 };
 
-const OptionSpec* findSpec(const QString& name)
+const OptionDef* findOption(const QString& name)
 {
-    for (const auto& s : Specs)
+    for (const auto& s : Options)
         if (name == QLatin1String(s.name))
             return &s;
     return nullptr;
@@ -116,14 +116,14 @@ SimOptionsResult ParseSimOptions(const QStringList& arguments)
             name = name.left(eq);
             inlineValue = true;
         }
-        const OptionSpec* spec = findSpec(name);
-        if (!spec)
+        const OptionDef* option = findOption(name);
+        if (!option)
             return { std::nullopt, QStringLiteral("unknown option '--%1'").arg(name) };
-        if (spec->takesValue && !inlineValue) {
+        if (option->takesValue && !inlineValue) {
             if (i + 1 >= arguments.size())
                 return { std::nullopt, QStringLiteral("--%1 needs a value").arg(name) };
             value = arguments[++i];
-        } else if (!spec->takesValue && inlineValue) {
+        } else if (!option->takesValue && inlineValue) {
             return { std::nullopt, QStringLiteral("--%1 takes no value").arg(name) };
         }
         if (QString e = applyOption(o, name, value); !e.isEmpty())
