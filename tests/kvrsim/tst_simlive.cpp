@@ -77,23 +77,23 @@ private slots:
         QVERIFY(s.sim.poke(0x136B + 3, QByteArray::fromHex("02")));
         QVERIFY(s.sim.poke(0x138B + 3, QByteArray::fromHex("e1")));
 
-        QCOMPARE(s.status().at(20), uint8_t(0x00));
+        QCOMPARE(uint8_t(~s.status().at(20)), uint8_t(0x00));
         QVERIFY(s.ok(QStringLiteral("press 2 1")));
         ShortBytes st = s.status();
-        QCOMPARE(st.at(20), uint8_t(0x14)); // OUT3 and OUT5
+        QCOMPARE(uint8_t(~st.at(20)), uint8_t(0x14)); // OUT3 and OUT5
         QCOMPARE(st.mid(70, 3), (ShortBytes { 0x00, 0x01, 0x00 })); // remote, slot 2, key 1
         QCOMPARE(s.status().mid(70, 3), (ShortBytes { 0xFF, 0xFF, 0xFF }));
         QVERIFY(s.ok(QStringLiteral("press 3 2")));
-        QCOMPARE(s.status().at(20), uint8_t(0x10));
+        QCOMPARE(uint8_t(~s.status().at(20)), uint8_t(0x10));
         // Tamper only: no output, but the tamper flag and its memory.
         QVERIFY(s.ok(QStringLiteral("trigger 4 1")));
         st = s.status();
-        QCOMPARE(st.at(20), uint8_t(0x10));
+        QCOMPARE(uint8_t(~st.at(20)), uint8_t(0x10));
         QCOMPARE(st.at(54 + 4 + 3), uint8_t(0x08)); // TamperMask of detectors, bit 3
         QCOMPARE(st.at(81), uint8_t(0x08)); // tamper memory
         QVERIFY(s.ok(QStringLiteral("trigger 4 2")));
         st = s.status();
-        QCOMPARE(st.at(20), uint8_t(0x90));
+        QCOMPARE(uint8_t(~st.at(20)), uint8_t(0x90));
         QCOMPARE(st.mid(70, 3), (ShortBytes { 0x01, 0x03, 0x02 }));
         QCOMPARE(st.at(54 + 4 + 3), uint8_t(0x00));
         QCOMPARE(st.at(81), uint8_t(0x08));

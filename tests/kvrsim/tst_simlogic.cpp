@@ -42,7 +42,8 @@ struct Fixture {
             return std::nullopt;
         return out.front().payload;
     }
-    uint8_t outputs(qint64 now) { return ask(ShortBytes { 0x02 }, now).value().at(20); }
+    // Outputs that are on (the reply carries them active-low).
+    uint8_t outputs(qint64 now) { return uint8_t(~ask(ShortBytes { 0x02 }, now).value().at(20)); }
     MemoryImage& mem() { return sim->memory(); }
 
     MemoryImage image {};

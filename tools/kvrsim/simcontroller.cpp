@@ -240,7 +240,9 @@ ShortBytes SimController::statusReply(qint64 nowMs)
         r.append(ch(i));
     put32(r, uint32_t(config_.uptimeOffsetSeconds + (nowMs - startMs_) / 1000));
     r.append(live_.serviceOutputBits(memory_));
-    r.append(live_.outputBits(memory_));
+    // Output contacts report active-low: a cleared bit is a switched-on output
+    // (drawn orange and sounding "Alarm OUT1" on the PC).
+    r.append(uint8_t(~live_.outputBits(memory_)));
     r.append(live_.inputBits());
     for (TroubleFlag f : { TroubleFlag::Ftb, TroubleFlag::Ftr, TroubleFlag::Tamper })
         for (int kind = 0; kind < 4; ++kind)
