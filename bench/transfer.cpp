@@ -143,9 +143,8 @@ std::vector<double> lineGaps(const QString& logPath)
         if (parts.size() < 3)
             continue;
         const double us = parts[0].toDouble() * 1e6;
-        const int bytes = int(parts.size()) - 2;
         if (parts[1] == "TX") {
-            replyEndUs = us + bytes * ByteUs;
+            replyEndUs = us; // stamped when its last byte has gone
         } else if (parts[1] == "RX" && replyEndUs >= 0) {
             // Longer gaps are the pause after a transfer or a timer repeat, not latency.
             if (us - replyEndUs < 400e3)
@@ -166,7 +165,9 @@ int main(int argc, char** argv)
         ByteUs = Baud > 0 ? 10.0 * 1e6 / Baud : 0.0;
     }
     QTemporaryDir dir;
-    const QString logPath = dir.filePath(QStringLiteral("kvrsim.log"));
+    const QString logPath = qEnvironmentVariableIsSet("KVRSIM_LOG")
+        ? qEnvironmentVariable("KVRSIM_LOG")
+        : dir.filePath(QStringLiteral("kvrsim.log"));
 
     QProcess sim;
     sim.start(QStringLiteral(KVRSIM_PATH),

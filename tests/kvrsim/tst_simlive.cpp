@@ -181,7 +181,7 @@ private slots:
         QTemporaryDir dir;
         const QString log = dir.filePath(QStringLiteral("sim.log"));
         {
-            Session s({ QStringLiteral("--log"), log });
+            Session s({ QStringLiteral("--log"), log, QStringLiteral("--baud"), QStringLiteral("4800") });
             QCOMPARE(s.link.request(hex("02")), std::optional<ShortBytes>(hex("8011")));
             QVERIFY(s.sim.quit());
         }
@@ -194,6 +194,11 @@ private slots:
         QVERIFY2(rx.match(lines[0]).hasMatch(), qPrintable(lines[0]));
         QVERIFY(lines[0].endsWith(QLatin1String(" RX FF FF 03 02 02 03")));
         QVERIFY(lines[1].endsWith(QLatin1String(" TX FF FF 04 80 11 02 93")));
+        // Each line is stamped at the frame's last byte: the reply's 7 bytes
+        // cannot all have gone out sooner than 7 x 2083 us after the request.
+        const double rxAt = lines[0].section(QLatin1Char(' '), 0, 0).toDouble();
+        const double txAt = lines[1].section(QLatin1Char(' '), 0, 0).toDouble();
+        QVERIFY2(txAt - rxAt >= 7 * 0.002083, qPrintable(lines.join(QLatin1Char('\n'))));
     }
 
     void pacingAndTurnaround()

@@ -143,25 +143,43 @@ private slots:
 
     void pacer()
     {
-        LinePacer p(4800); // 2083 us a byte
-        p.enqueue(QByteArray(10, 'x'), 1000, 0, "F");
+        // 4800 bit/s: a byte every 2083.33 us, counted from the frame's start.
+        LinePacer p(4800);
+        const QByteArray reply(137, 'x');
+        p.enqueue(reply, 1000, 0, reply);
         QCOMPARE(p.take(999).bytes.size(), 0);
-        LinePacer::Output o = p.take(1000 + 2083);
+        QCOMPARE(p.nextWakeUs(), 1000 + 2083);
+        QCOMPARE(p.take(1000 + 2083).bytes.size(), 1);
+        QCOMPARE(p.nextWakeUs(), 1000 + 4166);
+        // A late wake-up catches up; the schedule does not slide with it.
+        QCOMPARE(p.take(1000 + 5 * 2083 + 1500).bytes.size(), 4);
+        QCOMPARE(p.nextWakeUs(), 1000 + 12500);
+        // 137 bytes take 285416 us, not 137 x 2083 = 285371.
+        LinePacer::Output o = p.take(1000 + 285415);
+        QCOMPARE(o.bytes.size(), 137 - 5 - 1);
+        QVERIFY(o.framesEnded.empty());
+        o = p.take(1000 + 285416);
         QCOMPARE(o.bytes.size(), 1);
-        QCOMPARE(o.framesStarted.size(), size_t(1));
-        QCOMPARE(p.take(1000 + 5 * 2083).bytes.size(), 4);
-        QCOMPARE(p.take(1000 + 10 * 2083 - 1).bytes.size(), 4);
-        QCOMPARE(p.take(1000 + 10 * 2083).bytes.size(), 1);
+        QCOMPARE(o.framesEnded.size(), size_t(1));
+        QCOMPARE(o.framesEnded[0].frame, reply);
+        QCOMPARE(o.framesEnded[0].end, 1);
         QVERIFY(p.idle());
         // A piece with a gap waits for the line to be quiet that long.
         p.enqueue("ab", 0, 15000);
-        QCOMPARE(p.nextWakeUs(), 1000 + 10 * 2083 + 15000 + 2083);
+        QCOMPARE(p.nextWakeUs(), 1000 + 285416 + 15000 + 2083);
+
+        // Unpaced: a frame split in pieces ends with its last piece.
         LinePacer fast(0);
         fast.enqueue("abc", 50, 0);
-        fast.enqueue("de", 0, 15000);
-        QCOMPARE(fast.take(50).bytes, QByteArray("abc"));
+        fast.enqueue("de", 0, 15000, "abcde");
+        o = fast.take(50);
+        QCOMPARE(o.bytes, QByteArray("abc"));
+        QVERIFY(o.framesEnded.empty());
         QCOMPARE(fast.take(15049).bytes, QByteArray());
-        QCOMPARE(fast.take(15050).bytes, QByteArray("de"));
+        o = fast.take(15050);
+        QCOMPARE(o.bytes, QByteArray("de"));
+        QCOMPARE(o.framesEnded.size(), size_t(1));
+        QCOMPARE(o.framesEnded[0].end, 2);
     }
 
     void options()
@@ -212,7 +230,8 @@ private slots:
             for (size_t p = 1; p < pieces.size(); ++p)
                 joined += pieces[p].bytes;
             QCOMPARE(joined, frame.toByteArray());
-            QCOMPARE(pieces[1].frame, frame.toByteArray());
+            QCOMPARE(pieces.back().frame, frame.toByteArray());
+            QVERIFY(pieces[1].frame.isEmpty());
             QCOMPARE(pieces[2].gapMs, FaultInjector::SplitGapMs);
         }
         f.settings().shortStatus = true;

@@ -53,7 +53,7 @@ std::vector<LinePiece> FaultInjector::shapeFrame(const ShortBytes& frame)
             const int left = int(bytes.size()) - from;
             const int take = p == parts - 1 ? left : randomInt(1, left - (parts - 1 - p));
             pieces.push_back(
-                { bytes.mid(from, take), p == 0 ? 0 : SplitGapMs, p == 0 ? bytes : QByteArray() });
+                { bytes.mid(from, take), p == 0 ? 0 : SplitGapMs, p == parts - 1 ? bytes : QByteArray() });
             from += take;
         }
     } else {

@@ -18,7 +18,7 @@ struct FaultSettings {
 struct LinePiece {
     QByteArray bytes;
     int gapMs = 0; // quiet line before this piece
-    QByteArray frame; // on the piece that starts a frame: the whole frame as sent
+    QByteArray frame; // on the piece that ends a frame: the whole frame as sent
 };
 
 class FaultInjector
@@ -34,7 +34,7 @@ public:
     // A status payload cut short when that fault is on (still a whole frame).
     ShortBytes shapePayload(const ShortBytes& payload);
     // What goes on the line for one frame; empty when it is dropped. The
-    // piece that starts the frame holds it whole or its first part.
+    // frame's pieces come last, after any noise.
     std::vector<LinePiece> shapeFrame(const ShortBytes& frame);
 
 private:

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 LinePacer::LinePacer(int baud)
-    : byteUs_(baud > 0 ? std::max<qint64>(1, 10'000'000 / baud) : 0)
+    : baud_(std::max(0, baud))
 {
 }
 
@@ -19,6 +19,12 @@ void LinePacer::enqueue(const QByteArray& bytes, qint64 notBeforeUs, qint64 gapU
     queue_.push_back(p);
 }
 
+qint64 LinePacer::endOfBytes(qint64 startUs, qint64 bytes) const
+{
+    // Exact to the microsecond: 10 bits a byte, so 4800 bit/s is 2083.33 us.
+    return baud_ == 0 ? startUs : startUs + bytes * 10'000'000 / baud_;
+}
+
 qint64 LinePacer::startOf(const Piece& p) const
 {
     return std::max(p.notBeforeUs, lineFreeUs_ + p.gapUs);
@@ -30,28 +36,20 @@ LinePacer::Output LinePacer::take(qint64 nowUs)
     while (!queue_.empty()) {
         Piece& p = queue_.front();
         if (!p.started) {
-            const qint64 start = startOf(p);
-            if (start > nowUs)
+            p.startUs = startOf(p);
+            if (p.startUs > nowUs)
                 break;
             p.started = true;
-            p.nextByteEndUs = start + byteUs_;
-            if (!p.frame.isEmpty())
-                out.framesStarted.push_back(p.frame);
-        }
-        if (byteUs_ == 0) {
-            out.bytes += p.bytes.mid(p.sent);
-            lineFreeUs_ = nowUs;
-            queue_.pop_front();
-            continue;
         }
         // A byte reaches the other end when its stop bit has gone.
-        while (p.sent < p.bytes.size() && p.nextByteEndUs <= nowUs) {
+        while (p.sent < p.bytes.size() && endOfBytes(p.startUs, p.sent + 1) <= nowUs)
             out.bytes += p.bytes[p.sent++];
-            lineFreeUs_ = p.nextByteEndUs;
-            p.nextByteEndUs += byteUs_;
-        }
         if (p.sent < p.bytes.size())
             break;
+        // Unpaced, the line is free when the bytes were handed over.
+        lineFreeUs_ = baud_ == 0 ? nowUs : endOfBytes(p.startUs, p.sent);
+        if (!p.frame.isEmpty())
+            out.framesEnded.push_back({ p.frame, out.bytes.size() });
         queue_.pop_front();
     }
     return out;
@@ -62,5 +60,5 @@ qint64 LinePacer::nextWakeUs() const
     if (queue_.empty())
         return -1;
     const Piece& p = queue_.front();
-    return p.started ? p.nextByteEndUs : startOf(p) + byteUs_;
+    return p.started ? endOfBytes(p.startUs, p.sent + 1) : endOfBytes(startOf(p), 1);
 }

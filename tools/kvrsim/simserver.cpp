@@ -34,9 +34,7 @@ SimServer::SimServer(const SimOptions& options, SimController& controller, Fault
     , commands_(controller, faults)
     , pacer_(options.baud)
 {
-    pumpTimer_.setSingleShot(true);
-    pumpTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&pumpTimer_, &QTimer::timeout, this, &SimServer::pump);
+    connect(&pumpTimer_, &WakeTimer::timeout, this, &SimServer::pump);
     demoTimer_.setSingleShot(true);
     connect(&demoTimer_, &QTimer::timeout, this, &SimServer::demoTick);
 }
@@ -76,6 +74,7 @@ void SimServer::portReadable()
 {
     char buf[ReadChunk];
     const ssize_t n = ::read(port_.fd, buf, sizeof buf);
+    const qint64 arrivedUs = nowUs();
     if (n <= 0) {
         // EIO comes from a terminal without any open end; ours stays open,
         // so this is a real device gone or a spurious wake-up.
@@ -85,9 +84,10 @@ void SimServer::portReadable()
         }
         return;
     }
-    const qint64 now = nowMs();
+    const qint64 now = arrivedUs / 1000;
     for (const ShortBytes& request : assembler_.feed(QByteArray(buf, int(n)), now)) {
-        logFrame("RX", BuildFrame(request).toByteArray());
+        // A request is complete when its last byte arrives, in this read.
+        logFrame(arrivedUs, "RX", BuildFrame(request).toByteArray());
         controller_.handleRequest(request, now);
         queueOutgoing(options_.turnaroundMs);
     }
@@ -108,16 +108,28 @@ void SimServer::queueOutgoing(qint64 extraDelayMs)
 void SimServer::pump()
 {
     const LinePacer::Output out = pacer_.take(nowUs());
-    for (const QByteArray& frame : out.framesStarted)
-        logFrame("TX", frame);
+    for (const LinePacer::FrameEnd& f : out.framesEnded)
+        framesInFlight_.push_back({ bytesQueued_ + f.end, f.frame });
     unwritten_ += out.bytes;
-    if (unwritten_.size() > MaxUnwritten) // nobody reads the line: it loses the oldest bytes
-        unwritten_.remove(0, unwritten_.size() - MaxUnwritten);
+    bytesQueued_ += out.bytes.size();
+    if (unwritten_.size() > MaxUnwritten) { // nobody reads the line: it loses the oldest bytes
+        const qsizetype lost = unwritten_.size() - MaxUnwritten;
+        unwritten_.remove(0, lost);
+        bytesGone(lost);
+    }
     writePending();
     const qint64 wake = pacer_.nextWakeUs();
-    if (wake >= 0) {
-        const qint64 waitUs = std::max<qint64>(0, wake - nowUs());
-        pumpTimer_.start(int((waitUs + 999) / 1000));
+    if (wake >= 0)
+        pumpTimer_.startIn(wake - nowUs());
+}
+
+void SimServer::bytesGone(qsizetype n)
+{
+    bytesGone_ += n;
+    // Stamped when the last byte has left, as the other end sees the frame complete.
+    while (!framesInFlight_.empty() && framesInFlight_.front().endsAt <= bytesGone_) {
+        logFrame(nowUs(), "TX", framesInFlight_.front().frame);
+        framesInFlight_.pop_front();
     }
 }
 
@@ -133,12 +145,16 @@ void SimServer::writePending()
         const ssize_t n = ::write(port_.fd, unwritten_.constData(), size_t(unwritten_.size()));
         if (n > 0) {
             unwritten_.remove(0, n);
+            bytesGone(n);
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN) {
-            unwritten_.clear(); // nobody to take it; a line loses such bytes
+            // Nobody to take it; a line loses such bytes.
+            const qsizetype lost = unwritten_.size();
+            unwritten_.clear();
+            bytesGone(lost);
             break;
         }
         writeNotifier_->setEnabled(true);
@@ -186,11 +202,10 @@ void SimServer::signalArrived()
         emit finished();
 }
 
-void SimServer::logFrame(const char* direction, const QByteArray& frame)
+void SimServer::logFrame(qint64 us, const char* direction, const QByteArray& frame)
 {
     if (!log_.isOpen())
         return;
-    const qint64 us = nowUs();
     const QString line
         = QStringLiteral("%1.%2 %3 %4\n")
               .arg(us / 1000000)

@@ -10,12 +10,14 @@
 #include "simcontroller.h"
 #include "simoptions.h"
 #include "simport.h"
+#include "waketimer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <deque>
 #include <memory>
 
 class SimServer : public QObject
@@ -39,7 +41,8 @@ private:
     void demoTick();
     void queueOutgoing(qint64 extraDelayMs);
     void writePending();
-    void logFrame(const char* direction, const QByteArray& frame);
+    void bytesGone(qsizetype n);
+    void logFrame(qint64 atUs, const char* direction, const QByteArray& frame);
     void answer(const QString& line);
     qint64 nowMs() const { return clock_.elapsed(); }
     qint64 nowUs() const { return clock_.nsecsElapsed() / 1000; }
@@ -53,9 +56,18 @@ private:
     RequestAssembler assembler_;
     LinePacer pacer_;
     QByteArray unwritten_;
+    // Frames whose last byte is still in unwritten_, by the count of bytes
+    // handed to the line once that byte has gone.
+    struct FrameInFlight {
+        qint64 endsAt;
+        QByteArray frame;
+    };
+    std::deque<FrameInFlight> framesInFlight_;
+    qint64 bytesQueued_ = 0;
+    qint64 bytesGone_ = 0;
     QByteArray controlBuffer_;
     QFile log_;
-    QTimer pumpTimer_;
+    WakeTimer pumpTimer_;
     std::unique_ptr<DemoActivity> demo_;
     QTimer demoTimer_;
     int controlFd_ = -1;
