@@ -2,6 +2,7 @@
 // with the time the bytes need on the line; and the delay from a reply's last
 // byte to the next request, seen from the PC (receive to write) and on the
 // line (kvrsim's log: end of its reply to the arrival of our next request).
+// The TARGETS block at the end holds the figures that count.
 //
 //   bench_transfer [reads] [baud]   (defaults 5 and 4800; baud 0 = unpaced)
 #include "link/comm64.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -237,33 +239,49 @@ int main(int argc, char** argv)
     engine.Transfer.TB_WRClick();
     waitFor([&] { return host.done; }, 30000);
     const double writeMs = double(host.endNs - host.startNs) / 1e6;
-    const double writeWireMs = (10 + 9) * ByteUs / 1000.0; // 01 a a 01 x out, 01 a a 01 back
 
     comm.Close();
     sim.write("quit\n");
     sim.waitForFinished(3000);
     const std::vector<double> lineUs = lineGaps(logPath);
 
+    // Our requests cross the pseudo-terminal at once; only kvrsim's replies
+    // take line time here, so they and the pause are what a read can cost.
+    const double readRefMs = replyWireMs + 500;
+    const double readMedianMs = percentile(readMs, 0.5);
+    const double readOverPct = 100.0 * (readMedianMs / readRefMs - 1);
+    const double gapMedianMs = percentile(lineUs, 0.5) / 1000;
+    const double gapWorstMs = percentile(lineUs, 1.0) / 1000;
+    const auto verdict = [](bool met) { return met ? "met" : "NOT MET"; };
+
     std::printf("full read (1024 bytes, 8 blocks of 128), %d runs\n", reads);
-    std::printf("  line time of the replies     %8.1f ms (+ 500 ms pause = %.1f ms)\n", replyWireMs,
-        replyWireMs + 500);
-    std::printf(
-        "  line time, both directions   %8.1f ms (+ 500 ms pause = %.1f ms)\n", bothWireMs, bothWireMs + 500);
-    std::printf(
-        "  measured median / worst      %8.1f / %.1f ms\n", percentile(readMs, 0.5), percentile(readMs, 1.0));
-    std::printf("  median over replies + pause  %+8.2f %%  (target within 3 %% of both directions + pause: "
-                "%+.2f %%)\n",
-        100.0 * (percentile(readMs, 0.5) / (replyWireMs + 500) - 1),
-        100.0 * (percentile(readMs, 0.5) / (bothWireMs + 500) - 1));
-    std::printf("one-byte write: %.1f ms (line %.1f ms + 500 ms pause)\n", writeMs, writeWireMs);
+    std::printf("  line time of kvrsim's replies + 500 ms pause %8.1f ms   <- reference\n", readRefMs);
+    std::printf("  (a real line also carries our requests:       %8.1f ms)\n", bothWireMs + 500);
+    std::printf("  measured median / worst                       %8.1f / %.1f ms\n", readMedianMs,
+        percentile(readMs, 1.0));
+    std::printf("one-byte write: %.1f ms (kvrsim's reply 01 a a 01 %.1f ms + 500 ms pause; our request %.1f "
+                "ms on a real "
+                "line)\n",
+        writeMs, 9 * ByteUs / 1000.0, 10 * ByteUs / 1000.0);
     std::printf("reply to next request, PC side (receive -> write), %zu samples\n", pcUs.size());
     std::printf(
         "  median %.3f ms, worst %.3f ms\n", percentile(pcUs, 0.5) / 1000, percentile(pcUs, 1.0) / 1000);
     if (Baud > 0)
         std::printf("kvrsim's pace as received: median %.1f us a byte (nominal %.1f)\n",
             percentile(port.usPerByte, 0.5), ByteUs);
-    std::printf("reply end to next request on the line (kvrsim's clock), %zu samples\n", lineUs.size());
-    std::printf("  median %.3f ms, worst %.3f ms   (target: median < 2 ms, worst < 10 ms)\n",
-        percentile(lineUs, 0.5) / 1000, percentile(lineUs, 1.0) / 1000);
+    std::printf(
+        "reply to next request on the line (kvrsim's log: last byte out to request in), %zu samples\n",
+        lineUs.size());
+    std::printf("  median %.3f ms, worst %.3f ms\n", gapMedianMs, gapWorstMs);
+
+    if (Baud == 0) {
+        std::printf("\nTARGETS apply at a paced line only (run with a baud rate)\n");
+        return 0;
+    }
+    std::printf("\nTARGETS\n");
+    std::printf("  full read within 3 %% of the reference:  median %+.2f %%          %s\n", readOverPct,
+        verdict(std::abs(readOverPct) <= 3.0));
+    std::printf("  reply to request on the line, median < 2 ms, worst < 10 ms:  %.3f / %.3f ms   %s\n",
+        gapMedianMs, gapWorstMs, verdict(!lineUs.empty() && gapMedianMs < 2 && gapWorstMs < 10));
     return 0;
 }

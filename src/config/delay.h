@@ -6,7 +6,8 @@ class Delayer
 {
 public:
     virtual ~Delayer() = default;
-    // Lets pending events run, in 5 ms steps, at least once (also for 0).
+    // Lets pending events run every 5 ms until the time is up, at least once
+    // (also for 0, which still sleeps 5 ms).
     virtual void Delay(int milliseconds) = 0;
 };
 
