@@ -259,9 +259,8 @@ int main(int argc, char** argv)
     std::printf("  (a real line also carries our requests:       %8.1f ms)\n", bothWireMs + 500);
     std::printf("  measured median / worst                       %8.1f / %.1f ms\n", readMedianMs,
         percentile(readMs, 1.0));
-    std::printf("one-byte write: %.1f ms (kvrsim's reply 01 a a 01 %.1f ms + 500 ms pause; our request %.1f "
-                "ms on a real "
-                "line)\n",
+    std::printf("one-byte write: %.1f ms (kvrsim's 9-byte reply %.1f ms + 500 ms pause; "
+                "our 10-byte request %.1f ms on a real line)\n",
         writeMs, 9 * ByteUs / 1000.0, 10 * ByteUs / 1000.0);
     std::printf("reply to next request, PC side (receive -> write), %zu samples\n", pcUs.size());
     std::printf(
