@@ -644,28 +644,18 @@ void TForm1::O1Click()
 
 MsgAnswer TForm1::ask(const QString& text, MsgKind kind, bool defaultNo)
 {
-    if (MessageHook)
-        return MessageHook(text, kind, MsgButtons::YesNo, defaultNo);
-    QMessageBox box(this);
-    box.setObjectName(QStringLiteral("MessageDlg"));
-    box.setWindowTitle(Caption);
-    box.setIcon(kind == MsgKind::Warning    ? QMessageBox::Warning
-            : kind == MsgKind::Error        ? QMessageBox::Critical
-            : kind == MsgKind::Confirmation ? QMessageBox::Question
-                                            : QMessageBox::Information);
-    box.setText(text);
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(defaultNo ? QMessageBox::No : QMessageBox::Yes);
-    const int r = box.exec();
-    return r == QMessageBox::Yes ? MsgAnswer::Yes : r == QMessageBox::No ? MsgAnswer::No : MsgAnswer::Other;
+    return showMessage(text, kind, MsgButtons::YesNo, defaultNo);
 }
 
 MsgAnswer TForm1::MessageDlg(const QString& text, MsgKind kind, MsgButtons buttons)
 {
-    if (buttons == MsgButtons::YesNo)
-        return ask(text, kind, false);
+    return showMessage(text, kind, buttons, false);
+}
+
+MsgAnswer TForm1::showMessage(const QString& text, MsgKind kind, MsgButtons buttons, bool defaultNo)
+{
     if (MessageHook)
-        return MessageHook(text, kind, buttons, false);
+        return MessageHook(text, kind, buttons, defaultNo);
     QMessageBox box(this);
     box.setObjectName(QStringLiteral("MessageDlg"));
     box.setWindowTitle(Caption);
@@ -674,9 +664,20 @@ MsgAnswer TForm1::MessageDlg(const QString& text, MsgKind kind, MsgButtons butto
             : kind == MsgKind::Confirmation ? QMessageBox::Question
                                             : QMessageBox::Information);
     box.setText(text);
-    box.setStandardButtons(buttons == MsgButtons::Yes ? QMessageBox::Yes : QMessageBox::Ok);
-    const int r = box.exec();
-    return r == QMessageBox::Yes ? MsgAnswer::Yes : r == QMessageBox::Ok ? MsgAnswer::Ok : MsgAnswer::Other;
+    switch (buttons) {
+    case MsgButtons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(defaultNo ? QMessageBox::No : QMessageBox::Yes);
+        break;
+    case MsgButtons::Yes: box.setStandardButtons(QMessageBox::Yes); break;
+    case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes: return MsgAnswer::Yes;
+    case QMessageBox::No: return MsgAnswer::No;
+    case QMessageBox::Ok: return MsgAnswer::Ok;
+    default: return MsgAnswer::Other;
+    }
 }
 
 void TForm1::STATupdate(const ShortBytes& frame)

@@ -126,6 +126,7 @@ public:
 
     // A modal Yes/No question; defaultNo makes No the Return answer.
     MsgAnswer ask(const QString& text, MsgKind kind, bool defaultNo);
+    MsgAnswer showMessage(const QString& text, MsgKind kind, MsgButtons buttons, bool defaultNo);
 
     // EngineHost
     void STATupdate(const ShortBytes& frame) override;
