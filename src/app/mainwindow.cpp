@@ -110,8 +110,7 @@ TForm1::TForm1(Settings& settings, const QStringList& arguments, const QString& 
 
     Timer1.setInterval(500);
     connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    connect(&Engine.RW_Timer, &QTimer::timeout, this, [this] { Engine.RW_TimerTimer(); });
-    connect(&Engine.MsgTimer, &QTimer::timeout, this, [this] { Engine.MsgTimerTimer(); });
+    // RW_Timer and MsgTimer are wired to their handlers by the engine itself.
 
     FormCreate(arguments, portOverride);
 

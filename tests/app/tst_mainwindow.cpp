@@ -98,6 +98,41 @@ private slots:
         QCOMPARE(w.Engine.PendingCommand, ShortBytes { 0x00 });
     }
 
+    // A tick of either engine timer must run its handler once: twice would
+    // halve the time to "link lost" and ask "Odczytać dane?" twice.
+    void engineTimerTickRunsHandlerOnce()
+    {
+        Env env;
+        env.settings.WriteSetting(
+            Settings::Key(), QStringLiteral("RS"), QStringLiteral("/nonexistent/ttyKVR"));
+        TForm1 w(env.settings, {});
+        w.IdleRefresh();
+        int readOffers = 0;
+        w.MessageHook = [&](const QString& text, MsgKind, MsgButtons, bool) {
+            readOffers += text.contains(QString::fromUtf8("Odczytać dane?")) ? 1 : 0;
+            return MsgAnswer::No;
+        };
+        const auto fireOnce = [](QTimer& timer) {
+            QSignalSpy fired(&timer, &QTimer::timeout);
+            timer.setSingleShot(true);
+            timer.setInterval(0);
+            timer.start();
+            while (fired.isEmpty())
+                QCoreApplication::processEvents();
+            timer.stop();
+            return int(fired.size());
+        };
+
+        // On a closed port a poll turn only counts the link down.
+        w.Engine.LinkCountdown = 3;
+        const int ticks = fireOnce(w.Engine.RW_Timer);
+        QCOMPARE(int(w.Engine.LinkCountdown), 3 - ticks);
+
+        w.Engine.Conn.Connected = true;
+        QCOMPARE(fireOnce(w.Engine.MsgTimer), 1);
+        QCOMPARE(readOffers, 1);
+    }
+
     void portSettingAndOverride()
     {
         Env env;
