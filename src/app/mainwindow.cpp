@@ -319,12 +319,19 @@ void TForm1::FormCreate(const QStringList& arguments, const QString& portOverrid
         Engine.Transfer.WriteStart = Mem::WriteStartService;
     // 3. First page; the idle handler runs whenever the event loop is about to wait.
     PageControl1->setCurrentIndex(0);
-    idleConnection_ = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-        this, &TForm1::IdleRefresh);
+    // Idle time begins once the window is up: the splash pumps events for a
+    // second before that, and the port must not open (and the read offer must
+    // not appear) behind it.
+    const auto idle = [this] {
+        if (isVisible())
+            IdleRefresh();
+    };
+    idleConnection_
+        = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, idle);
     // Event loops that never wait (nested pumping, tests) still get the
     // refresh, a little later.
     IdleTimer.setInterval(100);
-    connect(&IdleTimer, &QTimer::timeout, this, &TForm1::IdleRefresh);
+    connect(&IdleTimer, &QTimer::timeout, this, idle);
     IdleTimer.start();
     // 4. Caption and placement.
     resize(1000, 720);
@@ -745,7 +752,11 @@ void TForm1::linkDown()
 
 void TForm1::controllerSupported(const QByteArray& versionText, bool hexShown)
 {
+    const QByteArray before = Identity.versionText;
     Engine.Conn.Identified(QString::fromLatin1(versionText), hexShown);
+    // What the pages offer depends on the firmware: show the one just named.
+    if (Identity.versionText != before)
+        Update_();
 }
 
 bool TForm1::PlayWave(const QString& name)

@@ -2,6 +2,10 @@
 // housekeeping timer and the factory reset questions.
 #include "app/mainwindow.h"
 #include "config/settings.h"
+#include "editors/gridmodel.h"
+#include "editors/gridview.h"
+#include "editors/outputspage.h"
+#include "link/frame.h"
 #ifndef _WIN32
 #include "ptypair.h"
 #endif
@@ -205,6 +209,19 @@ private slots:
         QCOMPARE(w.Com_ind->fontColour(), QColor(Qt::yellow));
     }
 
+    void portWaitsForTheWindow()
+    {
+        // The splash pumps events for a second before the window appears; the
+        // port, and with it the login and the read offer, wait for the window.
+        PtyPair pty;
+        QVERIFY(pty.isOpen());
+        Env env;
+        TForm1 w(env.settings, {}, pty.slavePath());
+        QTest::qWait(400);
+        QVERIFY(!w.Comm.Enabled());
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(w.Comm.Enabled(), 2000);
+    }
 #endif
 
     void visualStyles()
@@ -323,6 +340,32 @@ private slots:
         QCOMPARE(boxes, QStringList { QString::fromUtf8("Odczyt nie powiódł się....") });
         QCOMPARE(w.Memory.cfg(0x1100), uint8_t(0));
         QCOMPARE(w.Files.CurrentDataFile, env.dir.filePath(QStringLiteral("dom.kvr")));
+    }
+
+    void identifiedControllerRefreshesThePage()
+    {
+        // The outputs grid draws its control-mode column by firmware: once a
+        // status reply names the firmware, the visible page must show it.
+        Env env;
+        TForm1 w(env.settings, {});
+        auto* outputs = qobject_cast<OutputsPage*>(w.page("TS_OUTS"));
+        QVERIFY(outputs);
+        QSignalSpy repaints(outputs->SG_OUTS->gridModel(), &QAbstractItemModel::dataChanged);
+        std::array<uint8_t, StatusPanel::StatusPayloadSize> p {};
+        p[0] = 0x02;
+        p[3] = 0x01;
+        const char version[] = "10220160520";
+        for (int i = 0; i < 11; ++i)
+            p[size_t(4 + i)] = uint8_t(version[i]);
+        p[70] = p[71] = p[72] = 0xFF;
+        const ShortBytes frame = BuildFrame(ShortBytes::fromRaw(p.data(), int(p.size())));
+        w.STATupdate(frame);
+        QVERIFY(w.Engine.Conn.Connected);
+        QVERIFY(!repaints.isEmpty());
+        // The same firmware again has nothing new to show.
+        repaints.clear();
+        w.STATupdate(frame);
+        QVERIFY(repaints.isEmpty());
     }
 
     void offScreenPlacementIsCorrected()
