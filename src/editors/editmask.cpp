@@ -99,7 +99,11 @@ QString EditMask::handlerText(const QString& displayText) const
             text += c == blank ? QChar(u' ') : c;
         }
     }
-    while (text.endsWith(u' '))
-        text.chop(1);
+    // Without literals the text ends at its last filled position; with them
+    // it keeps the whole mask, unfilled positions as blanks.
+    if (!saveLiterals) {
+        while (text.endsWith(u' '))
+            text.chop(1);
+    }
     return text;
 }

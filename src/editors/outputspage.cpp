@@ -143,6 +143,8 @@ void OutputsPage::buildControls()
     ME_pass->setObjectName(QStringLiteral("ME_pass"));
     ME_pass->setMaxLength(PasswordMaxLength);
     ME_pass->setEchoMode(QLineEdit::Password);
+    // Hidden characters show as "*" on every platform, not the style's bullet.
+    ME_pass->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     QFont passFont(QStringLiteral("Monospace"));
     passFont.setStyleHint(QFont::TypeWriter);
     passFont.setFixedPitch(true);

@@ -26,9 +26,14 @@ private slots:
         QTest::newRow("assignment, literals kept") << "9-99;1;_"
                                                    << "0-00;_" << true << "3-20"
                                                    << "3-20";
+        // With literals kept, unfilled positions read as blanks and the text
+        // keeps the mask's length, so "2-5" reaches the handler as 4 characters.
         QTest::newRow("assignment, unfilled") << "9-99;1;_"
-                                              << "0-00;_" << true << "1-0_"
-                                              << "1-0";
+                                              << "0-00;_" << true << "2-5_"
+                                              << "2-5 ";
+        QTest::newRow("assignment, only the output") << "9-99;1;_"
+                                                     << "0-00;_" << true << "3-__"
+                                                     << "3-  ";
         QTest::newRow("timer, escaped literals")
             << "99 \\m\\i\\n\\. 99 \\s\\e\\k\\.;1; "
             << "00 \\m\\i\\n\\. 00 \\s\\e\\k\\.; " << true << "5  min. 3  sek."
@@ -38,7 +43,7 @@ private slots:
                                                 << "12";
         QTest::newRow("required digit and default blank") << "00"
                                                           << "99;_" << true << "4_"
-                                                          << "4";
+                                                          << "4 ";
         QTest::newRow("Qt-special literal escaped") << "9h;0;_"
                                                     << "0\\h;_" << false << "5h"
                                                     << "5";
@@ -97,7 +102,7 @@ private slots:
         QLineEdit* e = view.inplaceEditor();
         QVERIFY(e);
         QTest::keyClicks(e, "05");
-        QCOMPARE(seen, QStringList({ "3-", "3-0", "3-05" }));
+        QCOMPARE(seen, QStringList({ "3-  ", "3-0 ", "3-05" }));
         QTest::keyClick(e, Qt::Key_Return);
         QCOMPARE(seen.size(), 3); // closing stores nothing more
     }

@@ -279,6 +279,7 @@ private slots:
         f.enter(p);
         QTest::keyClicks(p, QStringLiteral("1g2a-b"));
         QCOMPARE(p->text(), QStringLiteral("12AB"));
+        QCOMPARE(p->displayText(), QStringLiteral("****"));
         const int b = Mem::ServicePassword;
         QCOMPARE(
             QList<int>({ f.at(b), f.at(b + 1), f.at(b + 2), f.at(b + 3) }), QList<int>({ 1, 2, 10, 11 }));
