@@ -71,16 +71,20 @@ void GridDelegate::paint(
         painter->drawLine(r.bottomLeft(), r.bottomRight());
         painter->drawLine(r.topRight(), r.bottomRight());
     }
+    const QPoint off = index.data(GridModel::TextOffsetRole).toPoint();
     if (index.data(GridModel::CheckRole).toBool()) {
-        PaintCheckMark(painter, r.translated(0, 2), text);
+        PaintCheckMark(painter, r.translated(0, off.y()), text);
     } else {
-        const QPoint off = index.data(GridModel::TextOffsetRole).toPoint();
         painter->setFont(option.font);
         painter->setPen(text);
         const QRect tr = r.adjusted(off.x(), off.y(), 0, 0);
         painter->drawText(
             tr, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, index.data(Qt::DisplayRole).toString());
     }
+    const QVariant picture = index.data(GridModel::PictureRole);
+    if (picture.isValid())
+        painter->drawPixmap(
+            r.topLeft() + index.data(GridModel::PictureOffsetRole).toPoint(), picture.value<QPixmap>());
     painter->restore();
 }
 
@@ -118,6 +122,9 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 
 bool GridDelegate::eventFilter(QObject* object, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && object == editor_.data() && view_->keyDown
+        && !view_->forwardingKey() && view_->keyDown(static_cast<QKeyEvent*>(event)))
+        return true;
     if (event->type() == QEvent::KeyPress && object == editor_.data() && view_->keyPress
         && !view_->forwardingKey()) {
         auto* ke = static_cast<QKeyEvent*>(event);

@@ -1,11 +1,12 @@
 #pragma once
-// The one delegate of the editor grids. Painting: the cell background
-// (#FF8080 when changed, otherwise the selection colours or the cell's
-// colour), a fixed-cell bevel, the text at the cell's offset, or a painted
-// check mark for CheckText. Editing: a QLineEdit with the cell's edit mask
+// The one delegate of the editor grids; GridView installs it, pages never
+// create one. Painting: the cell background (#FF8080 when changed, otherwise
+// the selection colours or the cell's colour), a fixed-cell bevel, the text
+// at the cell's offset or a painted check mark for CheckText, then the
+// cell's picture. Editing: a QLineEdit with the cell's edit mask
 // (ConvertEditMask); every keystroke is applied at once through setData,
-// so closing the editor stores nothing more. Characters typed in the editor
-// pass through the view's keyPress handler first.
+// so closing the editor stores nothing more. Keys typed in the editor pass
+// through the view's keyDown and keyPress handlers first.
 #include "editors/editmask.h"
 
 #include <QLineEdit>

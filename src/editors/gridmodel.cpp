@@ -1,6 +1,15 @@
 #include "editors/gridmodel.h"
 
-#include <QBrush>
+#include <QLinearGradient>
+
+QBrush FixedGradient()
+{
+    QLinearGradient g(0, 0, 0, 1);
+    g.setCoordinateMode(QGradient::ObjectMode);
+    g.setColorAt(0, GridColors::Cream);
+    g.setColorAt(1, GridColors::Silver);
+    return QBrush(g);
+}
 
 GridModel::GridModel(int cols, int rows, int fixedCols, int fixedRows, QObject* parent)
     : QAbstractTableModel(parent)
@@ -56,10 +65,14 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case EditMaskRole: return c.editMask;
     case TextOffsetRole: return c.textOffset;
     case HighlightRole: return !fixed && c.highlight;
+    case PictureRole: return c.picture.isNull() ? QVariant() : QVariant(c.picture);
+    case PictureOffsetRole: return c.pictureOffset;
     case Qt::BackgroundRole:
         if (!fixed && c.changed)
             return QBrush(GridColors::Changed);
-        return QBrush(c.background.value_or(fixed ? fixedColor_ : gridColor_));
+        if (c.background)
+            return QBrush(*c.background);
+        return fixed ? fixedBrush_ : QBrush(gridColor_);
     case Qt::ForegroundRole:
         if (c.empty)
             return QBrush(GridColors::Silver);

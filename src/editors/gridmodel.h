@@ -11,9 +11,16 @@
 // DisplayRole = drawn text, BackgroundRole = ChangedColor when the field
 // differs from ModuleCopy else the cell's colour, ForegroundRole = silver
 // for empty slots and gray for linked/unsupported cells, CheckRole = the
-// cell text is CheckText, plus the edit mask and the text offset.
+// cell text is CheckText, plus the edit mask, the text offset and a picture.
+//
+// Usage: new GridModel(cols, rows, fixedCols, fixedRows), setGridColor /
+// setFixedColor (or setFixedBrush(FixedGradient()) for the cream-to-silver
+// look), setHandlers(drawCell, selectCell, setEditText), then a GridView on
+// it. After changing ConfigImage outside the grid, call refresh().
 #include <QAbstractTableModel>
+#include <QBrush>
 #include <QColor>
+#include <QPixmap>
 #include <QPoint>
 #include <functional>
 #include <optional>
@@ -26,7 +33,11 @@ inline const QColor Silver { 0xC0, 0xC0, 0xC0 }; // empty slots, fixed cells
 inline const QColor Gray { 0x80, 0x80, 0x80 }; // linked or unsupported
 inline const QColor Window { 0xFF, 0xFF, 0xFF };
 inline const QColor ButtonFace { 0xF0, 0xF0, 0xF0 };
+inline const QColor Cream { 0xFF, 0xFB, 0xF0 };
 } // namespace GridColors
+
+// Fixed cells shaded from cream at the top to silver at the bottom.
+QBrush FixedGradient();
 
 // A yes/no flag is kept in its cell as three blanks and "X" and drawn as a check mark.
 inline const QString CheckText = QStringLiteral("   X");
@@ -40,7 +51,11 @@ struct GridCell {
     bool highlight = true; // selection colours apply when not changed
     std::optional<QColor> background; // instead of the grid's colour
     QString editMask; // "99999999;0; " notation; empty = free text
-    QPoint textOffset { 2, 2 }; // from the cell's top-left corner
+    // From the cell's top-left corner; a check mark is centred across the
+    // cell and moved down by textOffset.y().
+    QPoint textOffset { 2, 2 };
+    QPixmap picture; // drawn after the text, for example a key in a header
+    QPoint pictureOffset; // from the cell's top-left corner
 };
 
 // What a cell allows; computed by the page's SelectCell handler.
@@ -60,6 +75,8 @@ public:
         EditMaskRole,
         TextOffsetRole,
         HighlightRole,
+        PictureRole,
+        PictureOffsetRole,
     };
 
     using DrawCell = std::function<GridCell(int col, int row)>;
@@ -70,7 +87,8 @@ public:
 
     void setHandlers(DrawCell draw, SelectCell select, SetEditText edit);
     void setGridColor(const QColor& c) { gridColor_ = c; }
-    void setFixedColor(const QColor& c) { fixedColor_ = c; }
+    void setFixedColor(const QColor& c) { fixedBrush_ = QBrush(c); }
+    void setFixedBrush(const QBrush& b) { fixedBrush_ = b; }
     QColor gridColor() const { return gridColor_; }
     int fixedCols() const { return fixedCols_; }
     int fixedRows() const { return fixedRows_; }
@@ -95,7 +113,7 @@ private:
     int fixedCols_;
     int fixedRows_;
     QColor gridColor_ = GridColors::Window;
-    QColor fixedColor_ = GridColors::ButtonFace;
+    QBrush fixedBrush_ { GridColors::ButtonFace };
     DrawCell draw_;
     SelectCell select_;
     SetEditText edit_;

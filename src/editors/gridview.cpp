@@ -96,24 +96,35 @@ QLineEdit* GridView::inplaceEditor() const
     return e && !e->isHidden() ? e : nullptr;
 }
 
+QRect GridView::cellRect(int col, int row) const
+{
+    const QRect r = visualRect(model_->index(row, col));
+    return r.isValid() ? r.translated(viewport()->geometry().topLeft()) : QRect();
+}
+
 void GridView::keyPressEvent(QKeyEvent* event)
 {
-    const QString t = event->text();
-    const bool character = !t.isEmpty() && t.at(0).unicode() != 0x7F
-        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (!keyPress || !character) {
-        QTableView::keyPressEvent(event);
-        return;
-    }
-    QChar k = t.at(0);
-    keyPress(k);
-    if (k.isNull()) {
+    // A key the open editor passed on has been offered to keyDown already.
+    const QLineEdit* editor = inplaceEditor();
+    const bool fromEditor = editor && editor->hasFocus();
+    if (keyDown && !fromEditor && keyDown(event)) {
         event->accept();
         return;
     }
-    // The key may open the in-place editor, which must not run the handler again.
+    const QString t = event->text();
+    const bool character = !t.isEmpty() && t.at(0).unicode() != 0x7F
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    QChar k = character ? t.at(0) : QChar();
+    if (keyPress && character) {
+        keyPress(k);
+        if (k.isNull()) {
+            event->accept();
+            return;
+        }
+    }
+    // The key may open the in-place editor, which must not run the handlers again.
     forwardingKey_ = true;
-    if (k != t.at(0)) {
+    if (character && k != t.at(0)) {
         QKeyEvent changed(event->type(), event->key(), event->modifiers(), QString(k));
         QTableView::keyPressEvent(&changed);
     } else {
@@ -143,6 +154,12 @@ void GridView::currentChanged(const QModelIndex& current, const QModelIndex& pre
     QTableView::currentChanged(current, previous);
     if (current.isValid())
         emit cellSelected(current.column(), current.row());
+}
+
+void GridView::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    emit topLeftChanged();
 }
 
 int EditorFreeLength(const GridView& grid)

@@ -9,7 +9,15 @@
 //   - rx/ry: where the mouse went down last (the shared mouse-down handler),
 //     which the ...DblClick handlers use to treat a double click on the
 //     current cell as a space key (see dblClickIsOnCurrent);
+//   - keyDown: every key (arrows, Ctrl+End, ...) on the grid or in its
+//     editor, before anything else; returning true swallows it;
+//   - cellRect and topLeftChanged: to keep a "..." button floating over a
+//     cell of the current row while the grid scrolls;
 //   - EditorFreeLength and NameKeyRefused: the 32-character name limit.
+// Usage: construct with the GridModel, set column widths and row heights
+// (setRowHeights, then setRowHeight for a taller header), wire keyPress,
+// keyDown and dblClick to the page's handlers and cellSelected to its
+// SelectCell side effects.
 #include "editors/gridmodel.h"
 
 #include <QPointer>
@@ -17,6 +25,7 @@
 #include <functional>
 #include <initializer_list>
 
+class QKeyEvent;
 class QLineEdit;
 class GridDelegate;
 
@@ -49,7 +58,11 @@ public:
     bool dblClickIsOnCurrent(std::initializer_list<int> columns) const;
 
     std::function<void(QChar& key)> keyPress;
+    std::function<bool(QKeyEvent* event)> keyDown;
     std::function<void()> dblClick;
+
+    // The cell's rectangle in the grid widget's own coordinates.
+    QRect cellRect(int col, int row) const;
 
     // The open in-place editor, or null.
     QLineEdit* inplaceEditor() const;
@@ -57,6 +70,8 @@ public:
 
 signals:
     void cellSelected(int col, int row);
+    // The grid scrolled: cells moved under fixed widgets.
+    void topLeftChanged();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -64,6 +79,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyboardSearch(const QString&) override { }
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     GridModel* model_;

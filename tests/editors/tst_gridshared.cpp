@@ -1,6 +1,7 @@
 #include "editors/editmask.h"
 #include "editors/gridview.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -213,6 +214,99 @@ private slots:
             for (int y = r.top() + 1; y < r.bottom(); ++y)
                 ink += img.pixelColor(x, y).lightness() < 100;
         QVERIFY2(ink > 10, "no check mark painted");
+    }
+
+    // keyDown sees navigation keys first, on the grid and in its open editor.
+    void keyDownComesFirst()
+    {
+        auto* model = new GridModel(3, 4, 1, 1);
+        model->setHandlers([](int, int) { return GridCell {}; },
+            [](int, int) {
+                return CellAccess { true, true };
+            },
+            [](int, int, const QString&) {});
+        GridView view(model);
+        QList<int> seen;
+        view.keyDown = [&](QKeyEvent* e) {
+            if (e->key() != Qt::Key_Control)
+                seen << e->key();
+            if (e->key() == Qt::Key_End && (e->modifiers() & Qt::ControlModifier)) {
+                view.setCurrentCell(view.currentCol(), 3);
+                return true;
+            }
+            if (e->key() == Qt::Key_Right && view.inplaceEditor()) {
+                view.setCurrentCell(2, view.currentRow());
+                return true;
+            }
+            return false;
+        };
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setFocus();
+        view.setCurrentCell(1, 1);
+        QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(view.currentRow(), 3);
+        QTest::keyClick(&view, Qt::Key_Up);
+        QCOMPARE(view.currentRow(), 2); // not taken: the grid moves
+        QTest::keyClick(&view, Qt::Key_5);
+        QLineEdit* e = view.inplaceEditor();
+        QVERIFY(e);
+        QTest::keyClick(e, Qt::Key_Right);
+        QCOMPARE(view.currentCol(), 2);
+        QCOMPARE(seen, QList<int>({ Qt::Key_End, Qt::Key_Up, Qt::Key_5, Qt::Key_Right }));
+    }
+
+    // Header pictures, shaded fixed cells and check marks placed by the text offset.
+    void picturesGradientAndCheckOffset()
+    {
+        QPixmap key(8, 6);
+        key.fill(Qt::blue);
+        auto* model = new GridModel(3, 2, 1, 1);
+        model->setFixedBrush(FixedGradient());
+        model->setHandlers(
+            [&](int col, int row) {
+                GridCell c;
+                if (row == 0 && col == 2) {
+                    c.picture = key;
+                    c.pictureOffset = { 10, 3 };
+                }
+                if (row == 1 && col == 2) {
+                    c.text = CheckText;
+                    c.textOffset = { 4, 6 };
+                }
+                return c;
+            },
+            nullptr, nullptr);
+        GridView view(model);
+        view.setColumnWidths({ 30, 40, 40 });
+        view.setRowHeights(30);
+        view.setRowHeight(0, 40);
+        view.resize(view.gridSize());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setCurrentCell(1, 1);
+        const QImage img = view.viewport()->grab().toImage();
+        const QRect head = view.visualRect(model->index(0, 2));
+        QCOMPARE(img.pixelColor(head.left() + 12, head.top() + 5), QColor(Qt::blue));
+        const QRect fixed = view.visualRect(model->index(0, 1));
+        const QColor top = img.pixelColor(fixed.center().x(), fixed.top() + 2);
+        const QColor bottom = img.pixelColor(fixed.center().x(), fixed.bottom() - 2);
+        QVERIFY2(top.lightness() > bottom.lightness() + 30, "no cream-to-silver shading");
+        // The mark is centred 6 pixels below the cell's middle.
+        const QRect check = view.visualRect(model->index(1, 2));
+        int ink = 0;
+        qreal sumY = 0;
+        for (int x = check.left() + 1; x < check.right(); ++x)
+            for (int y = check.top() + 1; y < check.bottom(); ++y)
+                if (img.pixelColor(x, y).lightness() < 100) {
+                    ++ink;
+                    sumY += y;
+                }
+        QVERIFY(ink > 10);
+        QVERIFY2(sumY / ink > QRectF(check).center().y() + 3, "check mark not moved down by the offset");
+        const QRect inGrid = view.cellRect(2, 1);
+        QCOMPARE(inGrid.size(), check.size());
+        QCOMPARE(inGrid.topLeft(), view.viewport()->mapTo(&view, check.topLeft()));
     }
 };
 
