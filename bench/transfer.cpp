@@ -5,6 +5,7 @@
 // The TARGETS block at the end holds the figures that count.
 //
 //   bench_transfer [reads] [baud]   (defaults 5 and 4800; baud 0 = unpaced)
+//   KVRSIM_LOG=FILE keeps kvrsim's log there for a closer look.
 #include "link/comm64.h"
 #include "link/frame.h"
 #include "protocol/commandengine.h"
@@ -45,6 +46,7 @@ public:
         // Longer gaps are the pause after a transfer or a timer repeat, not latency.
         if (lastReadNs >= 0 && t - lastReadNs < 400000000)
             readToWriteUs.push_back(double(t - lastReadNs) / 1000.0);
+        writes.push_back({ t, lastReadNs });
         lastReadNs = -1;
         return inner_._Write_(b, n);
     }
@@ -64,6 +66,11 @@ public:
     qint64 lastReadNs = -1;
     std::vector<double> readToWriteUs;
     std::vector<double> usPerByte; // arrival pace of the bytes of each reply
+    struct Write {
+        qint64 atNs;
+        qint64 lastReadNs; // -1 when nothing came before it
+    };
+    std::vector<Write> writes; // every request, in order
     qint64 firstReadNs = -1;
     int replyBytes = 0;
 
@@ -133,10 +140,18 @@ double percentile(std::vector<double> v, double p)
 }
 
 // From kvrsim's log: for each request, the time since the end of the reply before it.
-std::vector<double> lineGaps(const QString& logPath)
+struct LineGap {
+    double gapUs;
+    double replyEndUs; // kvrsim's clock
+    double requestUs;
+    size_t request; // the how-many-th request kvrsim received
+};
+
+std::vector<LineGap> lineGaps(const QString& logPath, size_t& requests)
 {
     QFile f(logPath);
-    std::vector<double> gaps;
+    std::vector<LineGap> gaps;
+    requests = 0;
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return gaps;
     double replyEndUs = -1;
@@ -147,14 +162,45 @@ std::vector<double> lineGaps(const QString& logPath)
         const double us = parts[0].toDouble() * 1e6;
         if (parts[1] == "TX") {
             replyEndUs = us; // stamped when its last byte has gone
-        } else if (parts[1] == "RX" && replyEndUs >= 0) {
+        } else if (parts[1] == "RX") {
             // Longer gaps are the pause after a transfer or a timer repeat, not latency.
-            if (us - replyEndUs < 400e3)
-                gaps.push_back(us - replyEndUs);
+            if (replyEndUs >= 0 && us - replyEndUs < 400e3)
+                gaps.push_back({ us - replyEndUs, replyEndUs, us, requests });
             replyEndUs = -1;
+            ++requests;
         }
     }
     return gaps;
+}
+
+// Splits the worst line gaps into their legs: kvrsim's last byte to our last
+// read, our read to our write, our write to kvrsim's read. Our clock is put on
+// kvrsim's by the fastest request seen, so the last leg is counted from zero.
+void printWorstGaps(std::vector<LineGap> gaps, size_t requests, const TimingPort& port)
+{
+    if (gaps.empty() || requests != port.writes.size()) {
+        std::printf(
+            "  (no breakdown: %zu requests in kvrsim's log, %zu written)\n", requests, port.writes.size());
+        return;
+    }
+    std::vector<double> requestUs(requests, 0);
+    for (const LineGap& g : gaps)
+        requestUs[g.request] = g.requestUs;
+    double offsetUs = 1e300;
+    for (const LineGap& g : gaps)
+        offsetUs = std::min(offsetUs, g.requestUs - double(port.writes[g.request].atNs) / 1000);
+    std::sort(gaps.begin(), gaps.end(), [](const LineGap& a, const LineGap& b) { return a.gapUs > b.gapUs; });
+    std::printf("  worst: to our read + our handling + to kvrsim's read (ms)\n");
+    for (size_t i = 0; i < std::min<size_t>(3, gaps.size()); ++i) {
+        const LineGap& g = gaps[i];
+        const TimingPort::Write& w = port.writes[g.request];
+        if (w.lastReadNs < 0)
+            continue;
+        const double readUs = double(w.lastReadNs) / 1000 + offsetUs;
+        const double writeUs = double(w.atNs) / 1000 + offsetUs;
+        std::printf("    %7.3f = %7.3f + %7.3f + %7.3f\n", g.gapUs / 1000, (readUs - g.replyEndUs) / 1000,
+            (writeUs - readUs) / 1000, (g.requestUs - writeUs) / 1000);
+    }
 }
 } // namespace
 
@@ -243,7 +289,11 @@ int main(int argc, char** argv)
     comm.Close();
     sim.write("quit\n");
     sim.waitForFinished(3000);
-    const std::vector<double> lineUs = lineGaps(logPath);
+    size_t requests = 0;
+    const std::vector<LineGap> gaps = lineGaps(logPath, requests);
+    std::vector<double> lineUs;
+    for (const LineGap& g : gaps)
+        lineUs.push_back(g.gapUs);
 
     // Our requests cross the pseudo-terminal at once; only kvrsim's replies
     // take line time here, so they and the pause are what a read can cost.
@@ -271,13 +321,22 @@ int main(int argc, char** argv)
     std::printf(
         "reply to next request on the line (kvrsim's log: last byte out to request in), %zu samples\n",
         lineUs.size());
-    std::printf("  median %.3f ms, worst %.3f ms\n", gapMedianMs, gapWorstMs);
+    const auto over10 = std::count_if(lineUs.begin(), lineUs.end(), [](double us) { return us >= 10000; });
+    std::printf("  median %.3f ms, 95 %% %.3f ms, worst %.3f ms; %td of %zu at 10 ms or more\n", gapMedianMs,
+        percentile(lineUs, 0.95) / 1000, gapWorstMs, over10, lineUs.size());
+    printWorstGaps(gaps, requests, port);
 
     if (Baud == 0) {
         std::printf("\nTARGETS apply at a paced line only (run with a baud rate)\n");
         return 0;
     }
-    std::printf("\nTARGETS\n");
+    // A busy machine stalls either program now and then; say how busy it was.
+    QFile load(QStringLiteral("/proc/loadavg"));
+    const QString loadText = load.open(QIODevice::ReadOnly)
+        ? QStringLiteral("   (load average %1)")
+              .arg(QString::fromLatin1(load.readLine()).section(QLatin1Char(' '), 0, 2))
+        : QString();
+    std::printf("\nTARGETS%s\n", qPrintable(loadText));
     std::printf("  full read within 3 %% of the reference:  median %+.2f %%          %s\n", readOverPct,
         verdict(std::abs(readOverPct) <= 3.0));
     std::printf("  reply to request on the line, median < 2 ms, worst < 10 ms:  %.3f / %.3f ms   %s\n",

@@ -156,7 +156,8 @@ Options:
   --turnaround MS     wait before answering (default 0)
   --link-timeout S    the PC link lapses after S seconds without a request
                       (default 30; fractions allowed)
-  --log FILE          one line per frame: seconds since start, RX or TX, hex
+  --log FILE          one line per frame: seconds since start, RX or TX, hex;
+                      stamped when the frame's last byte has arrived or gone
   --seed N            seed of the random parts (levels, faults; default 1)
   --demo              start with a plausible installation (remotes,
                       detectors, a siren, key assignments, timers) in
