@@ -211,15 +211,16 @@ private slots:
         QCOMPARE(paced.link.request(hex("07")).value_or(ShortBytes()).size(), 129);
         QVERIFY2(t.elapsed() >= 270, qPrintable(QString::number(t.elapsed())));
 
-        Session slow({ QStringLiteral("--turnaround"), QStringLiteral("200") });
+        // A long turnaround, so that a loaded machine cannot blur the two cases.
+        Session slow({ QStringLiteral("--turnaround"), QStringLiteral("1000") });
         t.restart();
         QCOMPARE(slow.link.request(hex("02")), std::optional<ShortBytes>(hex("8011")));
-        QVERIFY(t.elapsed() >= 190);
+        QVERIFY(t.elapsed() >= 990);
         // Control commands are answered while a reply waits.
         slow.link.sendPayload(hex("02"));
         t.restart();
         QCOMPARE(slow.sim.command(QStringLiteral("dump 10d0 1")), QStringLiteral("OK 07"));
-        QVERIFY(t.elapsed() < 150);
+        QVERIFY(t.elapsed() < 900);
     }
 };
 
