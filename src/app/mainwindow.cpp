@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
@@ -456,7 +457,7 @@ void TForm1::IdleRefresh()
     if (Com_ind->caption() != Comm.DeviceName())
         Com_ind->setCaption(Comm.DeviceName());
     const bool connected = Engine.Conn.Connected;
-    if (!connected && !Engine.RW_Timer.isActive())
+    if (!connected && openBoxes_ == 0 && !Engine.RW_Timer.isActive())
         Engine.RW_Timer.start();
     for (QToolButton* b : { TB_RD, TB_WR, TB_br })
         if (b->isEnabled() != connected)
@@ -660,6 +661,10 @@ MsgAnswer TForm1::MessageDlg(const QString& text, MsgKind kind, MsgButtons butto
 
 MsgAnswer TForm1::showMessage(const QString& text, MsgKind kind, MsgButtons buttons, bool defaultNo)
 {
+    // Many boxes are asked inside a receive event with RW_Timer stopped; the
+    // idle handler leaves it stopped until the user has answered.
+    ++openBoxes_;
+    const auto answered = qScopeGuard([this] { --openBoxes_; });
     if (MessageHook)
         return MessageHook(text, kind, buttons, defaultNo);
     QMessageBox box(this);

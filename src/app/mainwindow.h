@@ -189,6 +189,8 @@ private:
     QString storedPort_;
     // Form's Tag: the idle handler has opened the port once.
     int Tag = 0;
+    // Message boxes open now (nested ones count each).
+    int openBoxes_ = 0;
     QMetaObject::Connection idleConnection_;
     std::vector<QPointer<QWidget>> dataButtons_; // TB_add, BB_kasRSSI, BB_KasMTMP, BB_wykr
 };

@@ -137,6 +137,36 @@ private slots:
         QCOMPARE(readOffers, 1);
     }
 
+    // The login's questions are asked inside the receive event with RW_Timer
+    // stopped; an idle restart meanwhile would resend the login and stack a
+    // second refusal on top of the open box.
+    void idleLeavesTimerStoppedWhileUserDecides()
+    {
+        Env env;
+        env.settings.WriteSetting(
+            Settings::Key(), QStringLiteral("RS"), QStringLiteral("/nonexistent/ttyKVR"));
+        TForm1 w(env.settings, {});
+        w.IdleRefresh();
+        w.Engine.RW_Timer.stop();
+        int boxes = 0;
+        bool timerDuringBox = false;
+        w.MessageHook = [&](const QString&, MsgKind, MsgButtons, bool) {
+            ++boxes;
+            w.IdleRefresh();
+            timerDuringBox = timerDuringBox || w.Engine.RW_Timer.isActive();
+            return MsgAnswer::Ok;
+        };
+        // The image's password was already refused and no data file is known.
+        w.Engine.Conn.SentPassword = ShortBytes::fromRaw(
+            w.Memory.ConfigImage.data() + Mem::ServicePassword, Mem::ServicePasswordLength);
+        w.Engine.Conn.LoginReply(ShortBytes { 0x05, 18, 0x00, 0x00, 0x01 });
+        QCOMPARE(boxes, 1);
+        QVERIFY(!timerDuringBox);
+        QCOMPARE(w.Engine.PendingCommand, ShortBytes { 0xFE });
+        w.IdleRefresh();
+        QVERIFY(w.Engine.RW_Timer.isActive());
+    }
+
     void portSettingAndOverride()
     {
         Env env;
