@@ -9,13 +9,6 @@ constexpr int RepeatInterval = 1000;
 constexpr int ReadOfferInterval = 50;
 constexpr uint8_t LinkCountdownStart = 3;
 constexpr uint8_t ListenTurns = 5; // while listening only every fifth turn sends
-
-QString upperFirst(QString text)
-{
-    if (!text.isEmpty())
-        text[0] = text[0].toUpper();
-    return text;
-}
 } // namespace
 
 CommandEngine::CommandEngine(
@@ -217,7 +210,7 @@ void CommandEngine::handleError(const ShortBytes& payload, ShortBytes& rx)
         ActiveCommand = ShortBytes { Cmd::None };
         Transfer.DataLoaded = false;
         NotConnectedUpdate();
-        host_.MessageDlg(upperFirst(QString::fromUtf8("brak połączenia")), MsgKind::Warning, MsgButtons::Yes);
+        host_.MessageDlg(Connection::NoLinkText(), MsgKind::Warning, MsgButtons::Yes);
         rx.clear();
         return;
     }

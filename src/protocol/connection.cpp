@@ -8,13 +8,6 @@
 namespace
 {
 constexpr uint8_t Blank = 0x20;
-
-QString upperFirst(QString text)
-{
-    if (!text.isEmpty())
-        text[0] = text[0].toUpper();
-    return text;
-}
 } // namespace
 
 ShortBytes PasswordFromSetting(const QString& text)
@@ -121,10 +114,14 @@ QString Connection::OfferText(uint32_t serial, const QString& fileName)
               .arg(QFileInfo(fileName).completeBaseName());
 }
 
+QString Connection::NoLinkText()
+{
+    return QString::fromUtf8("Brak połączenia");
+}
+
 QString Connection::RefusedText()
 {
-    return upperFirst(QString::fromUtf8("brak połączenia")) + QStringLiteral("\n\n")
-        + QString::fromUtf8("Błędne hasło serwisowe");
+    return NoLinkText() + QStringLiteral("\n\n") + QString::fromUtf8("Błędne hasło serwisowe");
 }
 
 QString Connection::ReadOfferText() const

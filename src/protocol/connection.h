@@ -65,6 +65,8 @@ public:
 
     // Texts of the login.
     static QString OfferText(uint32_t serial, const QString& fileName);
+    // "brak połączenia" raised to a capital, as the warnings show it.
+    static QString NoLinkText();
     static QString RefusedText();
     QString ReadOfferText() const;
 
