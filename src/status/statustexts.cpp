@@ -134,5 +134,8 @@ QString UptimeText(uint32_t s)
 QString SupplyText(uint16_t raw)
 {
     const double volts = raw * 13 * 5.7 / 1000;
-    return QStringLiteral("Zasilanie: ") + QLocale().toString(volts, 'f', 1) + QLatin1Char('V');
+    // The user's decimal separator, but no thousands separator.
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return QStringLiteral("Zasilanie: ") + locale.toString(volts, 'f', 1) + QLatin1Char('V');
 }

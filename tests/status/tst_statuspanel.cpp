@@ -265,6 +265,32 @@ private slots:
         QCOMPARE(f.panel.tm[0], uint16_t(0));
     }
 
+    void supplyText_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<int>("raw");
+        QTest::addColumn<QString>("text");
+        const QLocale pl(QLocale::Polish, QLocale::Poland), us(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("pl 186") << pl << 186 << "Zasilanie: 13,8V";
+        QTest::newRow("us 186") << us << 186 << "Zasilanie: 13.8V";
+        // A nonsense reading stays one plain number, as the format has no
+        // thousands separator.
+        QTest::newRow("pl 20000") << pl << 20000 << "Zasilanie: 1482,0V";
+        QTest::newRow("us 65535") << us << 65535 << "Zasilanie: 4856.1V";
+    }
+
+    void supplyText()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(int, raw);
+        QFETCH(QString, text);
+        const QLocale saved;
+        QLocale::setDefault(locale);
+        const QString shown = SupplyText(uint16_t(raw));
+        QLocale::setDefault(saved);
+        QCOMPARE(shown, text);
+    }
+
     void sounds_data()
     {
         QTest::addColumn<bool>("al");
