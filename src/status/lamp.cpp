@@ -68,7 +68,14 @@ void IndicatorLamp::paintEvent(QPaintEvent*)
     f.setBold(bold_);
     p.setFont(f);
     p.setPen(fontColour_);
-    p.drawText(rect(), Qt::AlignCenter, caption_);
+    p.drawText(rect(), Qt::AlignCenter, drawnCaption());
+}
+
+QString IndicatorLamp::drawnCaption() const
+{
+    QFont f = font();
+    f.setBold(bold_);
+    return QFontMetrics(f).elidedText(caption_, Qt::ElideMiddle, std::max(width() - 8, 0));
 }
 
 void IndicatorLamp::mousePressEvent(QMouseEvent* e)

@@ -24,6 +24,9 @@ public:
     void setTag(int t) { tag_ = t; }
 
     QSize sizeHint() const override;
+    // The caption as drawn: shortened in the middle when the lamp is too
+    // narrow for it (a long port path), never clipped at both ends.
+    QString drawnCaption() const;
 
 signals:
     void pressed(QMouseEvent* event);

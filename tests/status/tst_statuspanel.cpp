@@ -402,6 +402,22 @@ private slots:
         QCOMPARE(DeviceEventText(model, uint8_t(event)), text);
     }
 
+    void longCaptionIsShortenedNotClipped()
+    {
+        IndicatorLamp lamp(QStringLiteral("Com_ind"));
+        lamp.setFixedSize(130, 40);
+        lamp.setBold(true);
+        lamp.setCaption(QStringLiteral("/dev/pts/2"));
+        QCOMPARE(lamp.drawnCaption(), QStringLiteral("/dev/pts/2"));
+        const QString path = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+        lamp.setCaption(path);
+        QCOMPARE(lamp.caption(), path);
+        const QString drawn = lamp.drawnCaption();
+        QVERIFY(drawn.contains(QChar(0x2026)));
+        QVERIFY(drawn.startsWith(QStringLiteral("/dev")));
+        QVERIFY(drawn.endsWith(QStringLiteral("0")));
+    }
+
     void sirenStateTexts()
     {
         QCOMPARE(SirenStateText(0x02), QStringLiteral("OK (serwis)"));
