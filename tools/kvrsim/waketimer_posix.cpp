@@ -32,10 +32,10 @@ void WakeTimer::startIn(qint64 waitUs)
     }
     // A zero value would disarm the timer; the shortest wait is 1 ns.
     const qint64 ns = std::max<qint64>(1, waitUs * 1000);
-    itimerspec spec {};
-    spec.it_value.tv_sec = time_t(ns / 1'000'000'000);
-    spec.it_value.tv_nsec = long(ns % 1'000'000'000);
-    timerfd_settime(fd_, 0, &spec, nullptr);
+    itimerspec wake {};
+    wake.it_value.tv_sec = time_t(ns / 1'000'000'000);
+    wake.it_value.tv_nsec = long(ns % 1'000'000'000);
+    timerfd_settime(fd_, 0, &wake, nullptr);
 }
 
 void WakeTimer::stop()
