@@ -2,7 +2,11 @@
 // which the event handlers run.
 #include "link/comm64.h"
 
+#include "link/comm64_handover.h"
+
+#include <QMetaObject>
 #include <array>
+#include <chrono>
 
 uint32_t EventMask(TC32EventState events)
 {
@@ -128,4 +132,58 @@ void TComm64::dispatch(uint32_t mask)
             OnTxEmptySignal(this);
     } catch (...) {
     }
+}
+
+bool EventHandOver::handOver(const std::shared_ptr<EventHandOver>& self, uint32_t mask)
+{
+    std::unique_lock lock(self->m);
+    if (self->stop)
+        return false;
+    self->dispatchDone = false;
+    TComm64* owner = self->owner;
+    // Posted under the lock: Close cannot complete (and the owner cannot be
+    // destroyed) between the stop check and the post.
+    QMetaObject::invokeMethod(
+        owner,
+        [self, owner, mask] {
+            {
+                std::lock_guard lock(self->m);
+                if (self->stop) // an event of an earlier opening
+                    return;
+            }
+            owner->dispatch(mask);
+            {
+                std::lock_guard lock(self->m);
+                self->dispatchDone = true;
+            }
+            self->cv.notify_all();
+        },
+        Qt::QueuedConnection);
+    self->cv.wait(lock, [&] { return self->dispatchDone || self->stop; });
+    return !self->stop;
+}
+
+void EventHandOver::markFinished()
+{
+    {
+        std::lock_guard lock(m);
+        finished = true;
+    }
+    cv.notify_all();
+}
+
+void EventHandOver::requestStop()
+{
+    {
+        std::lock_guard lock(m);
+        stop = true;
+        owner = nullptr;
+    }
+    cv.notify_all();
+}
+
+void EventHandOver::waitFinished(int ms)
+{
+    std::unique_lock lock(m);
+    cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return finished; });
 }

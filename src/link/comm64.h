@@ -145,6 +145,7 @@ public:
 
 private:
     friend struct Backend;
+    friend struct EventHandOver;
     // What the dispatcher reads (and clears) from the driver before the handlers run.
     struct LineStatus {
         int errors = 0;

@@ -4,6 +4,7 @@
 // the port is closed, so Close never waits on the thread that is handing over
 // the very event whose handler called Close.
 #include "link/comm64.h"
+#include "link/comm64_handover.h"
 
 #include <QFile>
 #include <QMetaObject>
@@ -176,13 +177,7 @@ QString openFailureText(const QString& path, int err)
 // One event thread, shared with the component. The thread owns fd (its own
 // duplicate of the port) and wakeRead, and closes both before it reports
 // finished, so no descriptor it uses can be closed or reused under it.
-struct TC32Thread {
-    std::mutex m;
-    std::condition_variable cv;
-    bool stop = false;
-    bool finished = false;
-    bool dispatchDone = false;
-    TComm64* owner = nullptr; // used by the thread only under m while !stop
+struct TC32Thread : EventHandOver {
     int fd = -1;
     int wakeRead = -1;
     uint32_t mask = 0;
@@ -212,39 +207,7 @@ struct TComm64::Backend {
     }
 
     static void run(std::shared_ptr<TC32Thread> st, QByteArray name);
-    static bool handOver(const std::shared_ptr<TC32Thread>& st, uint32_t mask);
-    static void deliver(const std::shared_ptr<TC32Thread>& st, TComm64* owner, uint32_t mask);
 };
-
-bool TComm64::Backend::handOver(const std::shared_ptr<TC32Thread>& st, uint32_t mask)
-{
-    std::unique_lock lock(st->m);
-    if (st->stop)
-        return false;
-    st->dispatchDone = false;
-    TComm64* owner = st->owner;
-    // Posted under the lock: Close cannot complete (and the owner cannot be
-    // destroyed) between the stop check and the post.
-    QMetaObject::invokeMethod(
-        owner, [st, owner, mask] { deliver(st, owner, mask); }, Qt::QueuedConnection);
-    st->cv.wait(lock, [&] { return st->dispatchDone || st->stop; });
-    return !st->stop;
-}
-
-void TComm64::Backend::deliver(const std::shared_ptr<TC32Thread>& st, TComm64* owner, uint32_t mask)
-{
-    {
-        std::lock_guard lock(st->m);
-        if (st->stop) // an event of an earlier opening
-            return;
-    }
-    owner->dispatch(mask);
-    {
-        std::lock_guard lock(st->m);
-        st->dispatchDone = true;
-    }
-    st->cv.notify_all();
-}
 
 void TComm64::Backend::run(std::shared_ptr<TC32Thread> st, QByteArray name)
 {
@@ -339,7 +302,7 @@ void TComm64::Backend::run(std::shared_ptr<TC32Thread> st, QByteArray name)
         if (!mask)
             continue;
         const uint32_t consumedBefore = st->consumed;
-        if (!handOver(st, mask))
+        if (!EventHandOver::handOver(st, mask))
             break;
         if (mask & CommEvent::RxChar) {
             // Bytes nobody read would keep poll() readable: wait for new ones instead.
@@ -354,11 +317,7 @@ void TComm64::Backend::run(std::shared_ptr<TC32Thread> st, QByteArray name)
 
     ::close(st->fd);
     ::close(st->wakeRead);
-    {
-        std::lock_guard lock(st->m);
-        st->finished = true;
-    }
-    st->cv.notify_all();
+    st->markFinished();
 }
 
 TComm64::TComm64(QObject* owner)
@@ -467,18 +426,12 @@ void TComm64::Close()
     if (d_->fd < 0)
         return;
     if (std::shared_ptr<TC32Thread> st = std::move(d_->FTC32Thread)) {
-        {
-            std::lock_guard lock(st->m);
-            st->stop = true;
-            st->owner = nullptr;
-        }
-        st->cv.notify_all();
+        st->requestStop();
         // Closing the write end wakes poll() for good; a byte written here could
         // hit a thread that has just seen stop and closed the read end.
         ::close(d_->wakeWrite);
         d_->wakeWrite = -1;
-        std::unique_lock lock(st->m);
-        st->cv.wait_for(lock, std::chrono::milliseconds(CloseWaitMs), [&] { return st->finished; });
+        st->waitFinished(CloseWaitMs);
     }
     ::ioctl(d_->fd, TIOCNXCL);
     ::tcflush(d_->fd, TCIFLUSH);

@@ -3,6 +3,7 @@
 // and the event thread waits until the handlers have run; that wait also ends
 // when the port is closed, so a handler may call Close.
 #include "link/comm64.h"
+#include "link/comm64_handover.h"
 
 #include <QMetaObject>
 #include <chrono>
@@ -92,13 +93,7 @@ void nameThisThread(const QString& name)
 } // namespace
 
 // One event thread, shared with the component.
-struct TC32Thread {
-    std::mutex m;
-    std::condition_variable cv;
-    bool stop = false;
-    bool finished = false;
-    bool dispatchDone = false;
-    TComm64* owner = nullptr; // used by the thread only under m while !stop
+struct TC32Thread : EventHandOver {
     HANDLE FHandle = INVALID_HANDLE_VALUE;
     HANDLE hCloseEvent = nullptr;
     QString name;
@@ -109,37 +104,7 @@ struct TComm64::Backend {
     std::shared_ptr<TC32Thread> FTC32Thread;
 
     static void run(std::shared_ptr<TC32Thread> st);
-    static bool handOver(const std::shared_ptr<TC32Thread>& st, uint32_t mask);
-    static void deliver(const std::shared_ptr<TC32Thread>& st, TComm64* owner, uint32_t mask);
 };
-
-bool TComm64::Backend::handOver(const std::shared_ptr<TC32Thread>& st, uint32_t mask)
-{
-    std::unique_lock lock(st->m);
-    if (st->stop)
-        return false;
-    st->dispatchDone = false;
-    TComm64* owner = st->owner;
-    QMetaObject::invokeMethod(
-        owner, [st, owner, mask] { deliver(st, owner, mask); }, Qt::QueuedConnection);
-    st->cv.wait(lock, [&] { return st->dispatchDone || st->stop; });
-    return !st->stop;
-}
-
-void TComm64::Backend::deliver(const std::shared_ptr<TC32Thread>& st, TComm64* owner, uint32_t mask)
-{
-    {
-        std::lock_guard lock(st->m);
-        if (st->stop)
-            return;
-    }
-    owner->dispatch(mask);
-    {
-        std::lock_guard lock(st->m);
-        st->dispatchDone = true;
-    }
-    st->cv.notify_all();
-}
 
 void TComm64::Backend::run(std::shared_ptr<TC32Thread> st)
 {
@@ -174,7 +139,7 @@ void TComm64::Backend::run(std::shared_ptr<TC32Thread> st)
             GetOverlappedResult(h, &ov, &ignored, FALSE);
             pending = false;
             rearm = true;
-            if (!handOver(st, FStatus))
+            if (!EventHandOver::handOver(st, FStatus))
                 break;
         } else if (r == WAIT_TIMEOUT) {
             rearm = false; // the started wait stays pending
@@ -193,11 +158,7 @@ void TComm64::Backend::run(std::shared_ptr<TC32Thread> st)
     if (ov.hEvent)
         CloseHandle(ov.hEvent);
     CloseHandle(st->hCloseEvent);
-    {
-        std::lock_guard lock(st->m);
-        st->finished = true;
-    }
-    st->cv.notify_all();
+    st->markFinished();
 }
 
 TComm64::TComm64(QObject* owner)
@@ -296,15 +257,9 @@ void TComm64::Close()
         return;
     if (std::shared_ptr<TC32Thread> st = std::move(d_->FTC32Thread)) {
         // ReleaseThread
-        {
-            std::lock_guard lock(st->m);
-            st->stop = true;
-            st->owner = nullptr;
-            SetEvent(st->hCloseEvent);
-        }
-        st->cv.notify_all();
-        std::unique_lock lock(st->m);
-        st->cv.wait_for(lock, std::chrono::milliseconds(CloseWaitMs), [&] { return st->finished; });
+        st->requestStop();
+        SetEvent(st->hCloseEvent);
+        st->waitFinished(CloseWaitMs);
     }
     CloseHandle(d_->FHandle);
     d_->FHandle = INVALID_HANDLE_VALUE;
