@@ -4,10 +4,10 @@ QString ErrorText(uint8_t code)
 {
     switch (code) {
     case 0: return QStringLiteral("OK.");
-    case 1: return QStringLiteral("Niezgodna suma kontrolna");
-    case 2: return QString::fromUtf8("Niewłaściwa ilość danych dla tego polecenia");
-    case 3: return QStringLiteral("Nieznane polecenie");
-    case 4: return QStringLiteral("Adres poza zakresem");
+    case LinkError::WrongSum: return QStringLiteral("Niezgodna suma kontrolna");
+    case LinkError::BadLength: return QString::fromUtf8("Niewłaściwa ilość danych dla tego polecenia");
+    case LinkError::UnknownCommand: return QStringLiteral("Nieznane polecenie");
+    case LinkError::AddressOutOfRange: return QStringLiteral("Adres poza zakresem");
     case LinkError::NoPcLink: return QString::fromUtf8("PCLINK - brak połączenia");
     case LinkError::WrongPassword: return QString::fromUtf8("PCLINK - błędne hasło");
     case LinkError::PcLinkOk: return QStringLiteral("PCLINK OK!");
@@ -36,7 +36,7 @@ int MinimumReplyLength(const ShortBytes& payload)
         if (payload.size() < 2)
             return 2;
         switch (payload[1]) {
-        case 3: return 7; // kind, serial, model
+        case LinkError::UnknownCommand: return 7; // kind, serial, model
         case 2:
         case 5: return 5; // kind, slot, event
         default: return 2;

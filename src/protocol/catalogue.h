@@ -38,6 +38,10 @@ constexpr uint8_t Halt = 0xFE;
 // Error codes of an error reply, also the results of a login.
 namespace LinkError
 {
+constexpr uint8_t WrongSum = 1;
+constexpr uint8_t BadLength = 2;
+constexpr uint8_t UnknownCommand = 3;
+constexpr uint8_t AddressOutOfRange = 4;
 constexpr uint8_t NoPcLink = 17;
 constexpr uint8_t WrongPassword = 18;
 constexpr uint8_t PcLinkOk = 19;

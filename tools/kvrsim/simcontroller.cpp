@@ -68,47 +68,47 @@ void SimController::handleRequest(const ShortBytes& request, qint64 nowMs)
 
     const uint8_t code = request[0];
     const int n = request.size();
-    if (code == 0x05) {
+    if (code == Cmd::Login) {
         login(request);
         return;
     }
     if (!loggedIn_) {
-        error(SimError::NoLink);
+        error(LinkError::NoPcLink);
         return;
     }
     const auto needs = [&](int length) {
         if (n == length)
             return true;
-        error(SimError::BadLength);
+        error(LinkError::BadLength);
         return false;
     };
     switch (code) {
-    case 0x00: readBlock(request); break;
-    case 0x01: writeBlock(request); break;
-    case 0x02:
+    case Cmd::ReadBlock: readBlock(request); break;
+    case Cmd::WriteBlock: writeBlock(request); break;
+    case Cmd::Status:
         if (needs(1))
             reply(statusReply(nowMs));
         break;
-    case 0x03:
+    case Cmd::FactoryReset:
         if (needs(1))
             factoryReset(nowMs);
         break;
-    case 0x04:
+    case Cmd::EndOfWrite:
         if (needs(1))
-            reply(ShortBytes { 0x04 });
+            reply(ShortBytes { Cmd::EndOfWrite });
         break;
-    case 0x06:
-    case 0x07:
+    case Cmd::Levels1:
+    case Cmd::Levels2:
         if (needs(1))
             reply(levelsReply(code));
         break;
-    case 0x08:
+    case Cmd::RfLevel:
         if (needs(1))
-            reply(ShortBytes { 0x08, live_.rfLevel(nowMs) });
+            reply(ShortBytes { Cmd::RfLevel, live_.rfLevel(nowMs) });
         break;
-    case 0x09:
+    case Cmd::Listen:
         if (n > 2) {
-            error(SimError::BadLength);
+            error(LinkError::BadLength);
         } else if (!report_.isEmpty()) {
             reply(report_);
             report_.clear();
@@ -116,46 +116,46 @@ void SimController::handleRequest(const ShortBytes& request, qint64 nowMs)
             listening_ = true; // answered when a device reports
         }
         break;
-    case 0x0A: reply(request); break; // echo
-    case 0x0B:
+    case Cmd::Echo: reply(request); break;
+    case Cmd::ChartData:
         if (needs(1))
             reply(channelsReply(nowMs));
         break;
-    case 0x0C:
+    case Cmd::ConfigureSirens:
         if (needs(3)) {
             live_.configureSirens(memory_, request[1], nowMs);
             reply(request);
         }
         break;
-    case 0x0D:
+    case Cmd::SirenControl:
         if (needs(4)) {
             live_.sirenControl(memory_, request[1], uint16_t(request[2] << 8 | request[3]), nowMs);
             reply(request);
         }
         break;
-    case 0x0E:
+    case Cmd::ClearLevels:
         if (needs(1)) {
             live_.clearLevels();
-            reply(ShortBytes { 0x0E });
+            reply(ShortBytes { Cmd::ClearLevels });
         }
         break;
-    case 0x0F:
+    case Cmd::StatusWithChanges:
         // The PC names the devices whose identity it wrote; they re-synchronise
         // on their own, so the bitmap needs no more than an acknowledgement.
         if (needs(9))
-            reply(ShortBytes { 0x0F });
+            reply(ShortBytes { Cmd::StatusWithChanges });
         break;
-    case 0x10:
+    case Cmd::ClearTamperMemory:
         if (needs(1)) {
             live_.clearTamperMemory();
-            reply(ShortBytes { 0x10 });
+            reply(ShortBytes { Cmd::ClearTamperMemory });
         }
         break;
-    case 0x20:
+    case Cmd::DeleteSiren:
         if (needs(2))
             deleteSiren(request, nowMs);
         break;
-    default: error(SimError::UnknownCommand); break;
+    default: error(LinkError::UnknownCommand); break;
     }
 }
 
@@ -163,7 +163,7 @@ void SimController::login(const ShortBytes& request)
 {
     // 05, password digits, 00, debug flag.
     if (request.size() < 7) {
-        error(SimError::BadLength);
+        error(LinkError::BadLength);
         return;
     }
     const int digits = request.size() - 3;
@@ -171,7 +171,7 @@ void SimController::login(const ShortBytes& request)
     for (int i = 0; match && i < digits; ++i)
         match = request[1 + i] == memory_[size_t(Mem::ServicePassword + i)];
     loggedIn_ = match;
-    ShortBytes r { 0x05, match ? SimError::LoginAccepted : SimError::LoginRefused };
+    ShortBytes r { Cmd::Login, match ? LinkError::PcLinkOk : LinkError::WrongPassword };
     r.append(uint8_t(config_.serial >> 16));
     r.append(uint8_t(config_.serial >> 8));
     r.append(uint8_t(config_.serial));
@@ -181,13 +181,13 @@ void SimController::login(const ShortBytes& request)
 void SimController::readBlock(const ShortBytes& request)
 {
     if (request.size() != 4) {
-        error(SimError::BadLength);
+        error(LinkError::BadLength);
         return;
     }
     const int address = request[1] << 8 | request[2];
     const int count = request[3];
     if (count == 0 || count > Mem::MaxBlockSize || address + count > Mem::ImageSize) {
-        error(SimError::BadAddress);
+        error(LinkError::AddressOutOfRange);
         return;
     }
     ShortBytes r = request;
@@ -199,17 +199,17 @@ void SimController::readBlock(const ShortBytes& request)
 void SimController::writeBlock(const ShortBytes& request)
 {
     if (request.size() < 4) {
-        error(SimError::BadLength);
+        error(LinkError::BadLength);
         return;
     }
     const int address = request[1] << 8 | request[2];
     const int count = request[3];
     if (count == 0 || count > Mem::MaxBlockSize || address + count > Mem::ImageSize) {
-        error(SimError::BadAddress);
+        error(LinkError::AddressOutOfRange);
         return;
     }
     if (request.size() != 4 + count) {
-        error(SimError::BadLength);
+        error(LinkError::BadLength);
         return;
     }
     for (int i = 0; i < count; ++i)
@@ -219,7 +219,7 @@ void SimController::writeBlock(const ShortBytes& request)
 
 void SimController::factoryReset(qint64 nowMs)
 {
-    reply(ShortBytes { 0x03 });
+    reply(ShortBytes { Cmd::FactoryReset });
     FillFactoryDefaults(memory_);
     live_.reset(memory_, nowMs);
     report_.clear();
@@ -229,7 +229,7 @@ void SimController::factoryReset(qint64 nowMs)
 ShortBytes SimController::statusReply(qint64 nowMs)
 {
     live_.advance(memory_, nowMs);
-    ShortBytes r { 0x02 };
+    ShortBytes r { Cmd::Status };
     r.append(uint8_t(config_.serial >> 16));
     r.append(uint8_t(config_.serial >> 8));
     r.append(uint8_t(config_.serial));
@@ -272,7 +272,7 @@ ShortBytes SimController::levelsReply(uint8_t code)
             for (uint8_t b : live_.levelRecord(kind, slot))
                 r.append(b);
     };
-    if (code == 0x06) {
+    if (code == Cmd::Levels1) {
         add(KindDetector, Mem::DetectorCount);
         add(KindKeypad, Mem::KeypadCount);
         add(KindSiren, Mem::SirenCount);
@@ -288,7 +288,7 @@ ShortBytes SimController::channelsReply(qint64 nowMs)
     // chart's scale, the supply, and a few slowly moving measurements.
     const uint8_t rf = live_.rfLevel(nowMs);
     const int seconds = int((nowMs - startMs_) / 1000);
-    ShortBytes r { 0x0B };
+    ShortBytes r { Cmd::ChartData };
     put16(r, uint16_t(std::abs(1000 - 10 * rf)));
     put16(r, live_.supply());
     put16(r, uint16_t(500 + (seconds % 60) * 5));
@@ -302,11 +302,11 @@ void SimController::deleteSiren(const ShortBytes& request, qint64 nowMs)
 {
     const int index = request[1];
     if (index >= Mem::SirenCount) {
-        error(SimError::BadAddress);
+        error(LinkError::AddressOutOfRange);
         return;
     }
     WriteSerial(0, memory_, Mem::SirenSerials + 4 * index);
     live_.advance(memory_, nowMs);
     // The siren is told to forget the controller, which takes a moment.
-    reply(ShortBytes { 0x20, uint8_t(index), SirenDeleteProgress }, SirenDeleteMs);
+    reply(ShortBytes { Cmd::DeleteSiren, uint8_t(index), SirenDeleteProgress }, SirenDeleteMs);
 }

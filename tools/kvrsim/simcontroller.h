@@ -4,6 +4,7 @@
 // code first); framing and the line are the server's business.
 #include "link/shortbytes.h"
 #include "livestate.h"
+#include "protocol/catalogue.h"
 
 #include <QByteArray>
 #include <deque>
@@ -20,18 +21,6 @@ struct SimControllerConfig {
     uint32_t seed = 1;
     qint64 uptimeOffsetSeconds = 0; // the controller was running before we started
 };
-
-namespace SimError
-{
-constexpr uint8_t Reply = 0x80;
-constexpr uint8_t BadSum = 1;
-constexpr uint8_t BadLength = 2;
-constexpr uint8_t UnknownCommand = 3;
-constexpr uint8_t BadAddress = 4;
-constexpr uint8_t NoLink = 17;
-constexpr uint8_t LoginRefused = 18;
-constexpr uint8_t LoginAccepted = 19;
-} // namespace SimError
 
 class SimController
 {
@@ -62,7 +51,7 @@ public:
 
 private:
     void reply(const ShortBytes& payload, int delayMs = 0) { outbox_.push_back({ payload, delayMs }); }
-    void error(uint8_t code) { reply(ShortBytes { SimError::Reply, code }); }
+    void error(uint8_t code) { reply(ShortBytes { Cmd::ErrorReply, code }); }
     void login(const ShortBytes& request);
     void readBlock(const ShortBytes& request);
     void writeBlock(const ShortBytes& request);
