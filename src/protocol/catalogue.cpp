@@ -1,5 +1,7 @@
 #include "protocol/catalogue.h"
 
+#include "config/textutil.h"
+
 QString ErrorText(uint8_t code)
 {
     switch (code) {
@@ -11,8 +13,7 @@ QString ErrorText(uint8_t code)
     case LinkError::NoPcLink: return QString::fromUtf8("PCLINK - brak połączenia");
     case LinkError::WrongPassword: return QString::fromUtf8("PCLINK - błędne hasło");
     case LinkError::PcLinkOk: return QStringLiteral("PCLINK OK!");
-    default:
-        return QString::fromUtf8("Błąd ") + QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
+    default: return QString::fromUtf8("Błąd ") + HexText(code);
     }
 }
 

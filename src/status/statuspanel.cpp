@@ -3,6 +3,7 @@
 #include "config/controllermemory.h"
 #include "config/textutil.h"
 #include "editors/texts.h"
+#include "link/frame.h"
 #include "status/lamp.h"
 #include "status/statuspanelhost.h"
 #include "status/statustexts.h"
@@ -357,11 +358,8 @@ void StatusPanel::decode(const uint8_t* p)
     if (!(p[70] == 0xFF && p[71] == 0xFF && p[72] == 0xFF)) {
         const uint8_t record[5] = { 0xFF, 0xFF, p[70], p[71], p[72] };
         const QString d = DescribeDevice(true, record, memory_, names_);
-        QString hex;
-        for (int i = 70; i <= 72; ++i)
-            hex += QStringLiteral("%1 ").arg(p[i], 2, 16, QLatin1Char('0')).toUpper();
-        host_.addRadioEventLine(
-            LongTimeText(QTime::currentTime()) + QStringLiteral(": ") + d + QStringLiteral("  | ") + hex);
+        host_.addRadioEventLine(LongTimeText(QTime::currentTime()) + QStringLiteral(": ") + d
+            + QStringLiteral("  | ") + HexDump(p + 70, 3));
         host_.showRadioEvent(QStringLiteral("Odebrano: ") + d);
         if (host_.rxBeepChecked())
             host_.beep();
@@ -393,8 +391,7 @@ void StatusPanel::decode(const uint8_t* p)
         IndicatorLamp* s = S_n[size_t(i)];
         s->setFontColour(c == Yellow || c == Lime ? Red : QColor(Qt::white));
         s->setFill(c);
-        s->setToolTip(SirenStateText(b) + QStringLiteral("  (")
-            + QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper() + QLatin1Char(')'));
+        s->setToolTip(SirenStateText(b) + QStringLiteral("  (") + HexText(b) + QLatin1Char(')'));
     }
 
     // 17. Tamper memory.
