@@ -85,6 +85,7 @@ TForm1::TForm1(Settings& settings, const QStringList& arguments, const QString& 
     Engine.Conn.Files = DataFileLogin(Files, settings_, Names, Identity, Memory, *this);
     Engine.Conn.SetInitialPassword(ReadInitialPassword(settings_));
 
+    serviceMode_ = !arguments.isEmpty() && arguments.first() == QLatin1String("/qdkm");
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("Central"));
     auto* col = new QVBoxLayout(central);
@@ -311,8 +312,7 @@ void TForm1::buildStatusBar()
 
 void TForm1::FormCreate(const QStringList& arguments, const QString& portOverride)
 {
-    // 2. Service mode.
-    serviceMode_ = !arguments.isEmpty() && arguments.first() == QLatin1String("/qdkm");
+    // 2. Service mode (serviceMode_ is known before the pages are built).
     for (int i = 0; i < PageControl1->count(); ++i)
         if (Pages[i].serviceOnly)
             PageControl1->setTabVisible(i, serviceMode_);
@@ -476,10 +476,13 @@ void TForm1::setStatusPanel(int index, const QString& text)
 
 void TForm1::PageControl1Change()
 {
-    // Each page installed with setPage gets its refresh here.
-    QWidget* w = PageControl1->currentWidget();
-    if (auto* outputs = qobject_cast<OutputsPage*>(w))
-        outputs->refresh();
+    if (auto* p = qobject_cast<Page*>(PageControl1->currentWidget()))
+        p->refresh();
+}
+
+PageContext TForm1::pageContext()
+{
+    return { Memory, Names, Identity, Engine, Live, settings_, *this, serviceMode_ };
 }
 
 void TForm1::Timer1Timer()
@@ -489,11 +492,8 @@ void TForm1::Timer1Timer()
         --StatusBarTag;
     else
         setStatusPanel(2, QStringLiteral(" "));
-    QWidget* diag = page("TS_diag");
-    if (diag && PageControl1->currentWidget() == diag) {
-        if (auto* grid = diag->findChild<QWidget*>(QStringLiteral("SG_diag")))
-            grid->update();
-    }
+    if (auto* p = qobject_cast<Page*>(PageControl1->currentWidget()))
+        p->tick();
 }
 
 void TForm1::CommOpen()

@@ -7,6 +7,7 @@
 #include "config/datafilecommands.h"
 #include "config/delay.h"
 #include "config/namesstore.h"
+#include "editors/page.h"
 #include "link/comm64.h"
 #include "protocol/commandengine.h"
 #include "protocol/enginehost.h"
@@ -90,6 +91,8 @@ public:
     // The pages in their order; later pages replace the empty placeholders.
     QWidget* page(const char* name) const;
     void setPage(const char* name, QWidget* page);
+    // What the pages are built with.
+    PageContext pageContext();
 
     // Handlers.
     void FormShow();

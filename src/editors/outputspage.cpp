@@ -124,7 +124,7 @@ constexpr int PasswordMaxLength = 4;
 } // namespace
 
 OutputsPage::OutputsPage(ControllerMemory& memory, NamesStore& names, QWidget* parent)
-    : QWidget(parent)
+    : Page(parent)
     , memory_(memory)
     , names_(names)
 {
@@ -260,7 +260,7 @@ void OutputsPage::refresh()
 
 void OutputsPage::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    Page::showEvent(event);
     refresh();
 }
 

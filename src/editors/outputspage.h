@@ -4,14 +4,9 @@
 // timers T1..T8 and the maximum time without communication. Every edit goes
 // straight into ConfigImage (names into the NamesStore); nothing here talks
 // to the controller.
-//
-// Embedding: construct with the application's ControllerMemory and
-// NamesStore, add it as a tab with windowTitle() as caption, and call
-// refresh() from Update_ (it also refreshes itself whenever it is shown).
 #include "editors/editmask.h"
 #include "editors/gridview.h"
-
-#include <QWidget>
+#include "editors/page.h"
 
 class ControllerMemory;
 class NamesStore;
@@ -19,7 +14,7 @@ class QGroupBox;
 class QLineEdit;
 class QToolButton;
 
-class OutputsPage : public QWidget
+class OutputsPage : public Page
 {
     Q_OBJECT
 public:
@@ -27,7 +22,7 @@ public:
 
     // Page activation and Update_: grids redrawn, password and link-loss
     // fields rebuilt from ConfigImage.
-    void refresh();
+    void refresh() override;
 
     QGroupBox* GB_pass;
     QLineEdit* ME_pass;
