@@ -189,6 +189,8 @@ void InputsPage::buildControls()
     SG_INs->ensureColumnFits(SignalCol, signalTexts);
     SG_INs->ensureColumnFits(ContactCol, { InputHeaders[ContactCol], NC }, 9);
     SG_INs->ensureColumnFits(PriorityCol, { InputHeaders[PriorityCol] });
+    SG_syg->ensureColumnFits(In1Col, { SirenHeaders[In1Col] }, 2);
+    SG_syg->ensureColumnFits(In2Col, { SirenHeaders[In2Col] }, 2);
     SG_syg->ensureColumnFits(SerialCol, { SirenHeaders[SerialCol], QStringLiteral("99999999") }, 9);
     SG_syg->ensureColumnFits(TimeCol, { SirenTimeText(3, 0) });
     SG_syg->ensureColumnFits(SupervisionCol, { SirenHeaders[SupervisionCol] });

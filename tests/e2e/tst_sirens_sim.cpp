@@ -19,6 +19,7 @@
 
 namespace
 {
+constexpr uint32_t FirstSiren = 4100111;
 constexpr uint32_t SecondSiren = 4100222;
 
 QByteArray serialBytes(uint32_t serial)
@@ -29,7 +30,7 @@ QByteArray serialBytes(uint32_t serial)
     return b;
 }
 
-// kvrsim with a second siren, KVRsoft connected to it with the
+// kvrsim with two sirens (IN1, 30 s), KVRsoft connected to it with the
 // configuration read and the sirens page in front.
 struct Session {
     SimProcess sim;
@@ -44,8 +45,12 @@ struct Session {
             qWarning("%s", qPrintable(sim.startError()));
             return false;
         }
-        if (!sim.poke(Mem::SirenSerials + 4, serialBytes(SecondSiren)))
+        if (!sim.poke(Mem::SirenSerials, serialBytes(FirstSiren) + serialBytes(SecondSiren))
+            || !sim.poke(Mem::SirenInputs, QByteArray::fromHex("0101"))
+            || !sim.poke(Mem::SirenTimes, QByteArray::fromHex("001e001e"))) {
+            qWarning("kvrsim refused the sirens");
             return false;
+        }
         qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
         settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.ini")));
         form = std::make_unique<TForm1>(*settings, QStringList {}, sim.portPath());
@@ -53,15 +58,20 @@ struct Session {
         form->MessageHook = [](const QString&, MsgKind, MsgButtons, bool) { return MsgAnswer::Yes; };
         form->resize(1100, 760);
         form->show();
-        if (!QTest::qWaitForWindowActive(form.get()))
+        form->activateWindow();
+        if (!QTest::qWaitForWindowExposed(form.get())) {
+            qWarning("window not shown");
             return false;
+        }
         QElapsedTimer t;
         t.start();
         while (!(form->Engine.Conn.Connected && form->Engine.Transfer.DataLoaded) && t.elapsed() < 40000)
             QTest::qWait(50);
         page = qobject_cast<InputsPage*>(form->page("TS_SYG"));
-        if (!page || !form->Engine.Transfer.DataLoaded)
+        if (!page || !form->Engine.Transfer.DataLoaded) {
+            qWarning("not connected and read: %s", qPrintable(form->Comm.LastError()));
             return false;
+        }
         form->PageControl1->setCurrentWidget(page);
         return true;
     }
@@ -135,8 +145,9 @@ private slots:
         QVERIFY(s.editable(2, 2));
         QCOMPARE(s.cell(2, 2).data().toString(), QString());
         // The first siren is still there, in both.
-        QCOMPARE(s.moduleSerial(0), ReadSerial(s.form->Memory.ConfigImage, Mem::SirenSerials));
-        QVERIFY(s.moduleSerial(0) != 0);
+        QCOMPARE(s.moduleSerial(0), FirstSiren);
+        QCOMPARE(ReadSerial(s.form->Memory.ConfigImage, Mem::SirenSerials), FirstSiren);
+        QCOMPARE(s.sim.dump(Mem::SirenSerials, 4), serialBytes(FirstSiren));
 
         // Siren 1: 1 min. 35 sek. typed (stored as 100 s), and IN2 added.
         GridView* g = s.page->SG_syg;
@@ -151,7 +162,6 @@ private slots:
         QCOMPARE(s.cell(5, 1).data().toString(), QStringLiteral("1 min. 40 sek."));
         QVERIFY(s.changed(5, 1));
         QVERIFY(s.changed(4, 1));
-        const int before = s.form->Memory.cfg(Mem::SirenInputs);
         QTest::qWait(300);
         QVERIFY(s.form->grab().save(QStringLiteral(TEST_BUILD_DIR "/kvrsoft_sirens.png")));
 
@@ -159,8 +169,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!s.form->Memory.Differs(Mem::SirenTimes, 2), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!s.form->Memory.Differs(Mem::SirenInputs, 1), 5000);
         QCOMPARE(s.sim.dump(Mem::SirenTimes, 2).toHex(), QByteArray("0128"));
-        QCOMPARE(int(uint8_t(s.sim.dump(Mem::SirenInputs, 1).at(0))), before);
-        QCOMPARE(before & 0x03, 0x03);
+        QCOMPARE(s.sim.dump(Mem::SirenInputs, 2).toHex(), QByteArray("0301"));
         QTRY_VERIFY_WITH_TIMEOUT(!s.changed(5, 1), 2000);
     }
 

@@ -4,6 +4,7 @@
 #include "engineharness.h"
 #include "status/livestatus.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -513,6 +514,38 @@ private slots:
         QCOMPARE(f.page->SG_INs->accessibleName(), QStringLiteral("Wejścia"));
         QCOMPARE(f.page->SG_syg->accessibleName(), QStringLiteral("Sygnalizatory"));
         QCOMPARE(f.page->BB_usyg->text(), QStringLiteral("Usuń sygnalizator"));
+    }
+
+    // At a larger font every text still fits its cell.
+    void textsFitAtLargeFont()
+    {
+        const QFont before = QApplication::font();
+        QFont large = before;
+        large.setPointSize(14);
+        QApplication::setFont(large);
+        const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+        Fixture f;
+        WriteSerial(99999999, f.h.memory.ConfigImage, Mem::SirenSerials + 8);
+        f.h.memory.cfg(Mem::SirenTimes + 1) = 50;
+        for (int i = 0; i < 2; ++i)
+            f.h.memory.cfg(Mem::InputSignals + i) = i == 0 ? 28 : 6;
+        for (GridView* g : { f.page->SG_INs, f.page->SG_syg }) {
+            const QFontMetrics fm(g->font());
+            for (int row = 0; row < g->model()->rowCount(); ++row) {
+                QVERIFY(g->rowHeight(row) >= fm.height() + 4);
+                for (int col = 0; col < g->model()->columnCount(); ++col) {
+                    const QModelIndex i = g->model()->index(row, col);
+                    const QString text = i.data().toString();
+                    if (text == CheckText)
+                        continue;
+                    const int needed
+                        = fm.horizontalAdvance(text) + i.data(GridModel::TextOffsetRole).toPoint().x();
+                    QVERIFY2(needed <= g->columnWidth(col), qPrintable(text));
+                }
+            }
+            QCOMPARE(g->size(), g->gridSize());
+        }
+        QVERIFY(f.page->B_2->height() > f.page->SG_INs->rowHeight(1));
     }
 
     // A read configuration with a few edits, saved for people to look at.
