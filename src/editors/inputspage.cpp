@@ -69,6 +69,21 @@ QString SecondsPart(const QString& t)
     return rest.trimmed();
 }
 
+// Both grids: one fixed row and column, editing colour, shaded fixed cells.
+GridView* NewGrid(const char* name, const QString& title, int cols, int rows, int rowHeight, QWidget* parent,
+    GridModel::DrawCell draw, GridModel::SelectCell select, GridModel::SetEditText edit)
+{
+    auto* model = new GridModel(cols, rows, 1, 1);
+    model->setGridColor(GridColors::Editable);
+    model->setFixedBrush(FixedGradient());
+    model->setHandlers(std::move(draw), std::move(select), std::move(edit));
+    auto* grid = new GridView(model, parent);
+    grid->setObjectName(QString::fromLatin1(name));
+    grid->setAccessibleName(title);
+    grid->setRowHeights(rowHeight);
+    return grid;
+}
+
 int InputAddress(int base, int row)
 {
     return base + row - 1;
@@ -125,18 +140,12 @@ void InputsPage::buildControls()
 
     GroupBox8 = new QGroupBox(InputsGroupText, this);
     GroupBox8->setObjectName(QStringLiteral("GroupBox8"));
-    auto* inputsModel = new GridModel(InputCols, 1 + Mem::InputCount, 1, 1);
-    inputsModel->setGridColor(GridColors::Editable);
-    inputsModel->setFixedColor(GridColors::Silver);
-    inputsModel->setFixedBrush(FixedGradient());
-    inputsModel->setHandlers([this](int c, int r) { return SG_INsDrawCell(c, r); },
+    SG_INs = NewGrid(
+        "SG_INs", InputsGroupText, InputCols, 1 + Mem::InputCount, rowHeight, GroupBox8,
+        [this](int c, int r) { return SG_INsDrawCell(c, r); },
         [this](int c, int r) { return SG_INsSelectCell(c, r); },
         [this](int c, int r, const QString& t) { SG_INsSetEditText(c, r, t); });
-    SG_INs = new GridView(inputsModel, GroupBox8);
-    SG_INs->setObjectName(QStringLiteral("SG_INs"));
-    SG_INs->setAccessibleName(InputsGroupText);
     SG_INs->setColumnWidths({ 40, 149, 39, 199, 82 });
-    SG_INs->setRowHeights(rowHeight);
     SG_INs->keyPress = [this](QChar& k) { SG_INsKeyPress(k); };
     SG_INs->dblClick = [this] { SG_INsDblClick(); };
     // The menu key opens the signalling menu as "..." does.
@@ -159,18 +168,12 @@ void InputsPage::buildControls()
 
     GroupBox10 = new QGroupBox(SirensGroupText, this);
     GroupBox10->setObjectName(QStringLiteral("GroupBox10"));
-    auto* sirensModel = new GridModel(SirenCols, 1 + Mem::SirenCount, 1, 1);
-    sirensModel->setGridColor(GridColors::Editable);
-    sirensModel->setFixedColor(GridColors::Silver);
-    sirensModel->setFixedBrush(FixedGradient());
-    sirensModel->setHandlers([this](int c, int r) { return SG_sygDrawCell(c, r); },
+    SG_syg = NewGrid(
+        "SG_syg", SirensGroupText, SirenCols, 1 + Mem::SirenCount, rowHeight, GroupBox10,
+        [this](int c, int r) { return SG_sygDrawCell(c, r); },
         [this](int c, int r) { return SG_sygSelectCell(c, r); },
         [this](int c, int r, const QString& t) { SG_sygSetEditText(c, r, t); });
-    SG_syg = new GridView(sirensModel, GroupBox10);
-    SG_syg->setObjectName(QStringLiteral("SG_syg"));
-    SG_syg->setAccessibleName(SirensGroupText);
     SG_syg->setColumnWidths({ 40, 148, 77, 36, 36, 91, 80 });
-    SG_syg->setRowHeights(rowHeight);
     SG_syg->keyPress = [this](QChar& k) { SG_sygKeyPress(k); };
     SG_syg->dblClick = [this] { SG_sygDblClick(); };
     connect(SG_syg, &GridView::cellSelected, this, [this] { updateDeleteButton(); });

@@ -2,6 +2,7 @@
 #include "config/settings.h"
 #include "editors/inputspage.h"
 #include "engineharness.h"
+#include "gridcells.h"
 #include "status/livestatus.h"
 
 #include <QApplication>
@@ -55,6 +56,13 @@ struct Fixture {
         h.engine.Transfer.DataLoaded = true;
         page->refresh();
     }
+    // Connected and read, the siren row current, Yes to the question.
+    void armDelete(int row)
+    {
+        connect();
+        page->SG_syg->setCurrentCell(2, row);
+        h.host.answers = { MsgAnswer::Yes };
+    }
     QModelIndex index(GridView* grid, int col, int row) const { return grid->model()->index(row, col); }
     QString text(GridView* grid, int col, int row) const { return index(grid, col, row).data().toString(); }
     bool changed(GridView* grid, int col, int row) const
@@ -83,11 +91,6 @@ struct Fixture {
         }
     }
 };
-
-QPoint cellCentre(GridView* grid, int col, int row)
-{
-    return grid->visualRect(grid->model()->index(row, col)).center();
-}
 
 } // namespace
 
@@ -424,11 +427,9 @@ private slots:
     void deleteConfirmed()
     {
         Fixture f;
-        f.connect();
+        f.armDelete(2);
         InputsPage& p = *f.page;
         GridView* g = p.SG_syg;
-        g->setCurrentCell(1, 2);
-        f.h.host.answers = { MsgAnswer::Yes };
         bool during = false;
         f.whileProgress = [&] {
             during = true;
@@ -461,11 +462,9 @@ private slots:
     void deleteUnanswered()
     {
         Fixture f;
-        f.connect();
+        f.armDelete(2);
         InputsPage& p = *f.page;
         GridView* g = p.SG_syg;
-        g->setCurrentCell(2, 2);
-        f.h.host.answers = { MsgAnswer::Yes };
         f.whileProgress = [&] {
             f.h.port.open = false;
             f.h.tick();
