@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
+#include <algorithm>
 
 namespace
 {
