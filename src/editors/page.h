@@ -3,6 +3,7 @@
 // only through this: it calls refresh() when a page becomes the visible one
 // and on Update_, and tick() on every Timer1 turn while the page is visible.
 #include <QWidget>
+#include <functional>
 
 class ControllerIdentity;
 class ControllerMemory;
@@ -36,4 +37,7 @@ struct PageContext {
     Settings& settings;
     EngineHost& host;
     bool serviceMode = false;
+    // The modal wait window of the shell ("Usuwanie" while a siren is
+    // deleted); returns once the window has closed itself.
+    std::function<void(const QString& caption)> showProgress;
 };

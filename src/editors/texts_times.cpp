@@ -30,3 +30,8 @@ QString LinkLossText(int hours, int minutes)
 {
     return twoDigits(hours) + u' ' + HoursWord() + u' ' + twoDigits(minutes) + u' ' + MinutesWord();
 }
+
+QString SirenTimeText(int minutes, int seconds)
+{
+    return QString::number(minutes) + u' ' + MinutesWord() + u' ' + twoDigits(seconds) + u' ' + SecondsWord();
+}

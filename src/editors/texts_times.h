@@ -11,3 +11,5 @@ QString SecondsWord(); // "sek."
 QString TimerText(int minutes, int seconds);
 // "00 godz. 20 min."
 QString LinkLossText(int hours, int minutes);
+// A siren's signalling time, minutes at least one digit: "1 min. 30 sek."
+QString SirenTimeText(int minutes, int seconds);

@@ -2,6 +2,7 @@
 #include "config/datafile.h"
 #include "config/namesstore.h"
 #include "editors/outputspage.h"
+#include "gridcells.h"
 
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -52,11 +53,6 @@ struct Fixture {
         QTRY_VERIFY(!edit->hasFocus());
     }
 };
-
-QPoint cellCentre(GridView* grid, int col, int row)
-{
-    return grid->visualRect(grid->model()->index(row, col)).center();
-}
 
 } // namespace
 
