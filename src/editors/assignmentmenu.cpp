@@ -77,6 +77,17 @@ int Tag(const QAction* a)
 {
     return a->data().toInt();
 }
+
+// An entry that opens a sub-menu: a radio entry of its level with the output's base as tag.
+QMenu* SubMenu(QMenu* parent, QActionGroup* group, const QString& caption, const QString& name, int base)
+{
+    QMenu* m = parent->addMenu(caption);
+    m->setObjectName(name);
+    m->menuAction()->setData(base);
+    m->menuAction()->setCheckable(true);
+    group->addAction(m->menuAction());
+    return m;
+}
 } // namespace
 
 AssignmentMenu::AssignmentMenu(const ControllerMemory& memory, QWidget* parent)
@@ -91,11 +102,7 @@ AssignmentMenu::AssignmentMenu(const ControllerMemory& memory, QWidget* parent)
     for (int o = 0; o < Mem::OutputCount; ++o) {
         const int n = o + 1;
         const int base = MakeAssignment(o, 0);
-        QMenu* out = addMenu(OutputCaption(n));
-        out->setObjectName(EntryName("Out11", n));
-        out->menuAction()->setData(base);
-        out->menuAction()->setCheckable(true);
-        top->addAction(out->menuAction());
+        QMenu* out = SubMenu(this, top, OutputCaption(n), EntryName("Out11", n), base);
         outputMenus[size_t(o)] = out;
 
         QActionGroup* sub = RadioGroup(out);
@@ -106,11 +113,7 @@ AssignmentMenu::AssignmentMenu(const ControllerMemory& memory, QWidget* parent)
         }
         // Sum entries of outputs 2..8 start hidden; every opening sets them anyway.
         outputEntries[size_t(o)][0]->setVisible(o == 0);
-        QMenu* mono = out->addMenu(MonoText);
-        mono->setObjectName(EntryName("Mono1", n));
-        mono->menuAction()->setData(base);
-        mono->menuAction()->setCheckable(true);
-        sub->addAction(mono->menuAction());
+        QMenu* mono = SubMenu(out, sub, MonoText, EntryName("Mono1", n), base);
         miMONO[size_t(o)] = mono;
 
         QActionGroup* monoGroup = RadioGroup(mono);

@@ -47,7 +47,8 @@ private slots:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs a display (scripts/kvr test runs the tests under Xvfb)");
-        SimProcess sim;
+        // A plausible installation: five detectors in slots 1..5.
+        SimProcess sim({ QStringLiteral("--demo") });
         QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
         QTemporaryDir dir;
         qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
@@ -71,37 +72,46 @@ private slots:
         GridView* grid = page->SG_CZ;
         grid->setFocus();
         QTRY_VERIFY(grid->hasFocus());
-        grid->setCurrentCell(2, 1);
+        // Just read: the detectors show, nothing is marked as changed.
+        QCOMPARE(grid->model()->index(1, 2).data().toString(), QStringLiteral("3300121"));
+        for (int row = 1; row <= Mem::DetectorCount; ++row)
+            for (int col = 1; col <= 5; ++col)
+                QVERIFY(!grid->model()->index(row, col).data(GridModel::ChangedRole).toBool());
+        const int row = 6;
+        grid->setCurrentCell(2, row);
 
         // Serial, Return, on to the model, Return, on to the output.
-        keys(QStringLiteral("3300121"));
+        keys(QStringLiteral("3300999"));
         key(Qt::Key_Return);
         key(Qt::Key_Right);
         keys(QStringLiteral("2"));
         key(Qt::Key_Return);
         key(Qt::Key_Right);
         QCOMPARE(grid->currentCol(), 4);
-        // The menu key opens the assignment menu; BRAK, OUT1, OUT 2, OUT 3, into it, ON.
+        // The menu key opens the assignment menu; BRAK, OUT1 .. OUT 8, into it, ON.
         key(Qt::Key_Menu);
         QTRY_VERIFY(page->PopupMenu1->isVisible());
-        for (int k :
-            { Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Return })
-            key(k);
+        for (int i = 0; i < 9; ++i)
+            key(Qt::Key_Down);
+        key(Qt::Key_Right);
+        key(Qt::Key_Return);
         QTRY_VERIFY(!page->PopupMenu1->isVisible());
-        QCOMPARE(grid->model()->index(1, 4).data().toString(), QString::fromUtf8("OUT3, Zał."));
-        QCOMPARE(grid->model()->index(1, 3).data().toString(), QStringLiteral("2: DLN-210 (PIR)"));
-        QCOMPARE(grid->model()->index(1, 2).data().toString(), QStringLiteral("3300121"));
+        QCOMPARE(grid->model()->index(row, 4).data().toString(), QString::fromUtf8("OUT8, Zał."));
+        QCOMPARE(grid->model()->index(row, 3).data().toString(), QStringLiteral("2: DLN-210 (PIR)"));
+        QCOMPARE(grid->model()->index(row, 2).data().toString(), QStringLiteral("3300999"));
         QTest::qWait(200);
         const QString shot = QStringLiteral(TEST_BUILD_DIR "/kvrsoft_detectors.png");
         QVERIFY(form.grab().save(shot));
         qInfo("screenshot: %s", qPrintable(shot));
 
         // "Zapis" from the keyboard; the controller then holds exactly these
-        // bytes, plus the flag that tells it to synchronise detector 1.
+        // bytes, plus the flag that tells it to synchronise detector 6.
         key(Qt::Key_Z, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(!form.Memory.Differs(Mem::DetectorSerials, 4)
-                && !form.Memory.Differs(Mem::DetectorModels, 1)
-                && !form.Memory.Differs(Mem::DetectorActions, 1)
+        const int slot = row - 1;
+        const int serialAt = Mem::DetectorSerials + 4 * slot;
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Memory.Differs(serialAt, 4)
+                && !form.Memory.Differs(Mem::DetectorModels + slot, 1)
+                && !form.Memory.Differs(Mem::DetectorActions + slot, 1)
                 && !form.Memory.Differs(Mem::SyncFlags, Mem::SyncFlagsSize),
             15000);
         const QByteArray after = sim.dump(Mem::ConfigAreaStart, Mem::ConfigAreaSize);
@@ -110,17 +120,15 @@ private slots:
         for (int i = 0; i < Mem::ConfigAreaSize; ++i)
             if (after[i] != before[i])
                 changed.insert(Mem::ConfigAreaStart + i, uint8_t(after[i]));
-        const QMap<int, int> expected { { Mem::DetectorSerials + 1, 0x32 },
-            { Mem::DetectorSerials + 2, 0x5B }, { Mem::DetectorSerials + 3, 0x19 },
-            { Mem::DetectorModels, 2 }, { Mem::DetectorActions, 0x41 },
-            { Mem::SyncFlags + 4 * KindDetector + 3, 0x01 } };
+        const QMap<int, int> expected { { serialAt + 1, 0x32 }, { serialAt + 2, 0x5E },
+            { serialAt + 3, 0x87 }, { Mem::DetectorModels + slot, 2 }, { Mem::DetectorActions + slot, 0xE1 },
+            { Mem::SyncFlags + 4 * KindDetector + 3, 1 << slot } };
         QCOMPARE(changed, expected);
 
-        // The PIR sees movement: output 3 switches on.
-        QCOMPARE(form.Panel13->outs[2]->fill() == OutputOn, false);
-        QVERIFY(sim.command(QStringLiteral("trigger 1 2")).startsWith(QStringLiteral("OK")));
-        QTRY_COMPARE_WITH_TIMEOUT(form.Panel13->outs[2]->fill(), OutputOn, 5000);
-        QVERIFY(form.Panel13->outs[1]->fill() != OutputOn);
+        // The PIR sees movement: output 8 switches on.
+        QVERIFY(form.Panel13->outs[7]->fill() != OutputOn);
+        QVERIFY(sim.command(QStringLiteral("trigger %1 2").arg(row)).startsWith(QStringLiteral("OK")));
+        QTRY_COMPARE_WITH_TIMEOUT(form.Panel13->outs[7]->fill(), OutputOn, 5000);
     }
 };
 
