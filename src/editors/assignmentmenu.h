@@ -13,7 +13,8 @@
 // a context menu opens with whatever the last opening left.
 //
 //   target 0            add: nothing is marked
-//   target 1..8191      address: the byte of ConfigImage there is marked
+//   target 1..8192      address: the byte of ConfigImage there is marked
+//                       (8192 lies past the image: nothing is marked)
 //   target above 8192   edit: the low byte is marked (EditTarget(value))
 #include "editors/texts.h"
 

@@ -325,7 +325,7 @@ void DetectorsPage::assignmentChosen(uint8_t value, int target)
     if (AssignmentMenu::ModeOf(target) != AssignmentMenu::Mode::Address || target >= Mem::ImageSize)
         return;
     context_.memory.cfg(target) = value;
-    SG_CZ->gridModel()->refreshCell(ColOutput, SG_CZ->currentRow());
+    SG_CZ->gridModel()->refreshCell(ColOutput, target - Mem::DetectorActions + 1);
 }
 
 void DetectorsPage::BB_uczClick()
