@@ -10,6 +10,7 @@
 #include "config/programinfo.h"
 #include "config/settings.h"
 #include "config/textutil.h"
+#include "editors/detectorspage.h"
 #include "editors/inputspage.h"
 #include "editors/outputspage.h"
 #include "link/portnames.h"
@@ -256,6 +257,7 @@ void TForm1::buildPages()
     }
     setPage("TS_OUTS", new OutputsPage(Memory, Names));
     setPage("TS_SYG", new InputsPage(pageContext()));
+    setPage("TS_czujki", new DetectorsPage(pageContext()));
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
     connect(TS_testy->CB_DEB, &QCheckBox::toggled, this, [this](bool on) { Engine.CB_DEB = on; });
     Engine.CB_DEB = TS_testy->CB_DEB->isChecked();

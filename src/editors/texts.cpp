@@ -41,6 +41,11 @@ QString DeviceKindText(int kind)
     return CapitalizeFirst(word);
 }
 
+QString DeleteDeviceQuestion(int kind, int number)
+{
+    return QStringLiteral("Usunąć urządzenie: %1 nr %2 ?").arg(DeviceKindText(kind)).arg(number);
+}
+
 QString SirenModelText()
 {
     return QStringLiteral("HRN-210");

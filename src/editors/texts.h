@@ -11,6 +11,8 @@
 #include <span>
 
 QString DeviceKindText(int kind);
+// The question before a device is deleted: "Usunąć urządzenie: Czujka nr 3 ?".
+QString DeleteDeviceQuestion(int kind, int number);
 QString SirenModelText();
 QString DetectorModelText(int code);
 // The type column of the detector table: "1: DKC-210 (kontaktron)".

@@ -3,6 +3,7 @@
 // live state and writes a change back.
 #include "app/mainwindow.h"
 #include "config/settings.h"
+#include "messageanswerer.h"
 #include "simprocess.h"
 #include "status/lamp.h"
 #include "status/statuspanel.h"
@@ -16,38 +17,6 @@
 #include <QToolButton>
 #include <QTranslator>
 #include <QtTest>
-
-namespace
-{
-// Answers the modal boxes a person would (Yes, else the default button) and
-// remembers their texts and default buttons.
-class Answerer : public QObject
-{
-public:
-    QStringList texts;
-    QStringList defaults;
-    QTimer timer;
-    Answerer()
-    {
-        timer.setInterval(50);
-        connect(&timer, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            texts << box->text();
-            defaults << (box->defaultButton() ? box->defaultButton()->text().remove(QLatin1Char('&'))
-                                              : QString());
-            if (QAbstractButton* yes = box->button(QMessageBox::Yes))
-                yes->click();
-            else if (box->defaultButton())
-                box->defaultButton()->click();
-            else
-                box->buttons().value(0)->click();
-        });
-        timer.start();
-    }
-};
-} // namespace
 
 class TestAppSim : public QObject
 {
@@ -70,7 +39,7 @@ private slots:
         Settings settings(dir.filePath(QStringLiteral("settings.ini")));
         settings.WriteSetting(Settings::Key(), QStringLiteral("RS"), sim.portPath());
 
-        Answerer answers;
+        MessageAnswerer answers;
         TForm1 form(settings, {});
         form.resize(1100, 760);
         form.show();
@@ -129,7 +98,7 @@ private slots:
         QTemporaryDir dir;
         qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
         Settings settings(dir.filePath(QStringLiteral("settings.ini")));
-        Answerer answers;
+        MessageAnswerer answers;
         TForm1 form(settings, {}, sim.portPath());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
