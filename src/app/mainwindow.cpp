@@ -256,8 +256,8 @@ void TForm1::buildPages()
         PageControl1->addTab(w, QString::fromUtf8(info.caption));
     }
     setPage("TS_OUTS", new OutputsPage(Memory, Names));
-    setPage("TS_SYG", new InputsPage(pageContext()));
     setPage("TS_czujki", new DetectorsPage(pageContext()));
+    setPage("TS_SYG", new InputsPage(pageContext()));
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
     connect(TS_testy->CB_DEB, &QCheckBox::toggled, this, [this](bool on) { Engine.CB_DEB = on; });
     Engine.CB_DEB = TS_testy->CB_DEB->isChecked();
