@@ -24,6 +24,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -110,6 +111,7 @@ TForm1::TForm1(Settings& settings, const QStringList& arguments, const QString& 
     buildStatusBar();
     buildMenus();
 
+    qApp->installEventFilter(this);
     Timer1.setInterval(500);
     connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     // RW_Timer and MsgTimer are wired to their handlers by the engine itself.
@@ -179,6 +181,7 @@ void TForm1::buildToolbar()
 
     Com_ind = new IndicatorLamp(QStringLiteral("Com_ind"), Panel9);
     Com_ind->setFixedSize(130, 40);
+    Com_ind->setFocusPolicy(Qt::StrongFocus);
     Com_ind->setFontColour(Qt::yellow);
     Com_ind->setBold(true);
     Com_ind->setFill(LampGray);
@@ -199,6 +202,8 @@ void TForm1::buildMenus()
         QAction* a = menu->addAction(text);
         a->setObjectName(QString::fromLatin1(name));
         a->setShortcut(shortcut);
+        if (!shortcut.isEmpty())
+            menuShortcuts_.append(shortcut);
         connect(a, &QAction::triggered, this, handler);
         return a;
     };
@@ -431,6 +436,22 @@ void TForm1::FormDestroy()
     settings_.WriteSetting(Settings::Key(), QStringLiteral("ddel"), SpinEdit2);
 }
 
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    // The menu's keys win over a text field's own use of them wherever the
+    // focus is in this window: Ctrl+Z is "Zapis", never undo, so a typed value
+    // cannot be silently taken back.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (w && w->window() == this && menuShortcuts_.contains(QKeySequence(key->keyCombination()))) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TForm1::closeEvent(QCloseEvent* e)
 {
     if (!destroyed_)
@@ -604,8 +625,11 @@ void TForm1::TB_loadClick()
 
 void TForm1::TB_saveClick()
 {
-    afterFileCommand(FileCommands.save(settings_.DataFolder(),
-        [this](const QString& folder, const QString& name) { return chooseFile(true, folder, name); }));
+    const FileCommandResult r = FileCommands.save(settings_.DataFolder(),
+        [this](const QString& folder, const QString& name) { return chooseFile(true, folder, name); });
+    afterFileCommand(r);
+    if (r != FileCommandResult::Cancelled && !FileCommands.NamesFileWritten)
+        MessageDlg(NamesStore::WriteFailedText(), MsgKind::Error, MsgButtons::Ok);
 }
 
 void TForm1::Zapiszjako1Click()

@@ -485,7 +485,8 @@ void OutputsPage::ME_passKeyPress(QChar& key)
     if (key >= u'a' && key <= u'z')
         key = key.toUpper();
     const bool hex = (key >= u'0' && key <= u'9') || (key >= u'A' && key <= u'F');
-    if (key.unicode() > 32 && !hex)
+    // DEL (127) is the Delete key's text here: a control key, it passes.
+    if (key.unicode() > 32 && key.unicode() != 0x7F && !hex)
         key = QChar();
 }
 

@@ -12,7 +12,9 @@
 #include "status/lamp.h"
 #include "status/statuspanel.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStyle>
 #include <QTabWidget>
@@ -396,6 +398,73 @@ private slots:
         repaints.clear();
         w.STATupdate(frame);
         QVERIFY(repaints.isEmpty());
+    }
+
+    // Ctrl+Z is "Zapis" even inside a text field: undo there would silently
+    // change the stored value.
+    void menuKeysWinInTextFields()
+    {
+        Env env;
+        env.settings.WriteSetting(
+            Settings::Key(), QStringLiteral("RS"), QStringLiteral("/nonexistent/ttyKVR"));
+        TForm1 w(env.settings, {});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto* outputs = qobject_cast<OutputsPage*>(w.page("TS_OUTS"));
+        QLineEdit* field = outputs->ME_TRG;
+        field->setFocus();
+        field->setCursorPosition(0);
+        QTest::keyClicks(field, QStringLiteral("0130"));
+        QCOMPARE(w.Memory.cfg(Mem::LinkLossTime), uint8_t(1));
+        QCOMPARE(w.Memory.cfg(Mem::LinkLossTime + 1), uint8_t(30));
+        const QString typed = field->text();
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w.Engine.PendingCommand, ShortBytes { Cmd::WriteBlock });
+        QCOMPARE(field->text(), typed);
+        QCOMPARE(w.Memory.cfg(Mem::LinkLossTime), uint8_t(1));
+        QCOMPARE(w.Memory.cfg(Mem::LinkLossTime + 1), uint8_t(30));
+    }
+
+    void portIndicatorFromTheKeyboard()
+    {
+#ifdef _WIN32
+        QSKIP("uses a pseudo-terminal");
+#else
+        Env env;
+        PtyPair pty;
+        QVERIFY(pty.isOpen());
+        env.settings.WriteSetting(Settings::Key(), QStringLiteral("RS"), pty.slavePath());
+        TForm1 w(env.settings, {});
+        QCOMPARE(w.Com_ind->focusPolicy(), Qt::StrongFocus);
+        QVERIFY(!w.Com_ind->accessibleName().isEmpty());
+        QCOMPARE(w.Com_ind->accessibleDescription(), w.Com_ind->toolTip());
+        QVERIFY(!w.Comm.Enabled());
+        QTest::keyClick(w.Com_ind, Qt::Key_Space);
+        QVERIFY(w.Comm.Enabled());
+        QTest::keyClick(w.Com_ind, Qt::Key_Return);
+        QVERIFY(!w.Comm.Enabled());
+#endif
+    }
+
+    void failedNamesFileIsReported()
+    {
+        Env env;
+        TForm1 w(env.settings, {});
+        // A folder where names.dat should be: the data file saves, names.dat cannot.
+        QVERIFY(QDir().mkpath(env.settings.DataFolder() + QStringLiteral("names.dat")));
+        w.FileDialogHook = [&](bool, const QString&, const QString&) { return env.dir.filePath("dom.kvr"); };
+        QStringList boxes;
+        w.MessageHook = [&](const QString& text, MsgKind, MsgButtons, bool) {
+            boxes << text;
+            return MsgAnswer::Ok;
+        };
+        w.TB_saveClick();
+        QVERIFY(QFileInfo::exists(env.dir.filePath("dom.kvr")));
+        QCOMPARE(boxes, QStringList { NamesStore::WriteFailedText() });
+        // "Zapisz jako..." does not write names.dat, so it has nothing to report.
+        boxes.clear();
+        w.Zapiszjako1Click();
+        QVERIFY(boxes.isEmpty());
     }
 
     void offScreenPlacementIsCorrected()

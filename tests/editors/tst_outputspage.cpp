@@ -295,6 +295,14 @@ private slots:
         QCOMPARE(QList<int>({ f.at(b), f.at(b + 1), f.at(b + 2), f.at(b + 3) }), QList<int>({ 3, 0, 4, 0 }));
         f.leave(p);
         QCOMPARE(p->text(), QStringLiteral("3040"));
+
+        // Delete removes the character after the cursor like in any field.
+        f.enter(p);
+        p->setCursorPosition(0);
+        QTest::keyClick(p, Qt::Key_Delete);
+        QCOMPARE(p->text(), QStringLiteral("040"));
+        QCOMPARE(f.at(b), 0);
+        QCOMPARE(f.at(b + 1), 4);
     }
 
     void passwordShowsLowDigit()
