@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/aboutbox.h"
+#include "app/accessiblenames.h"
 #include "app/portdialog.h"
 #include "app/progressdialog.h"
 #include "app/toolicons.h"
@@ -104,6 +105,7 @@ TForm1::TForm1(Settings& settings, const QStringList& arguments, const QString& 
     PgBar1 = new QProgressBar(PanelProgress);
     PgBar1->setObjectName(QStringLiteral("PgBar1"));
     PgBar1->setMaximumHeight(18);
+    PgBar1->setAccessibleName(QStringLiteral("Postęp transmisji"));
     pl->addWidget(PgBar1);
     col->addWidget(PanelProgress);
     buildPages();
@@ -121,6 +123,8 @@ TForm1::TForm1(Settings& settings, const QStringList& arguments, const QString& 
     FormComm = new TFormComm(
         Comm, [] { return PortNames(); }, this);
     Form_Delay = new TForm_Delay(this);
+    NameForAssistiveTools(PageControl1);
+    NameForAssistiveTools(this);
     Timer1.start();
 }
 
@@ -289,6 +293,8 @@ void TForm1::setPage(const char* name, QWidget* newPage)
         if (current)
             PageControl1->setCurrentIndex(i);
         PageControl1->blockSignals(false);
+        // Until it is gone, lookups by name must find the new page.
+        old->setObjectName(QString());
         old->deleteLater();
         break;
     }

@@ -38,6 +38,7 @@ TFormComm::TFormComm(TComm64& comm, std::function<QStringList()> portNames, QWid
     CCB1->setEditable(typedPaths);
     CCB1->setInsertPolicy(QComboBox::NoInsert);
     Label3->setBuddy(CCB1);
+    Label3->setBuddy(CCB1);
     row->addWidget(Label3);
     row->addWidget(CCB1, 1);
     lay->addWidget(GroupBox4);

@@ -467,6 +467,52 @@ private slots:
         QVERIFY(boxes.isEmpty());
     }
 
+    void accessibleNames_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("name"); // empty: any non-empty name
+        const auto row = [](const char* object, const char* name = "") {
+            QTest::newRow(object) << QString::fromLatin1(object) << QString::fromUtf8(name);
+        };
+        row("TB_load", "Otwórz plik danych");
+        row("TB_save", "Zapisz plik danych");
+        row("TB_RD", "Odczytaj dane z modułu");
+        row("TB_WR", "Zapisz dane do modułu");
+        row("TB_br", "Przerwij transmisję");
+        row("TB_add", "Dodaj urządzenie");
+        row("TB_RS232", "Port RS-232");
+        row("Com_ind");
+        row("Wy_1", "OUT1");
+        row("Wy_3", "OUT3");
+        row("Wy_8", "OUT8");
+        row("Wy_FTR");
+        row("We_2", "IN2");
+        row("S_4");
+        row("PgBar1");
+        row("SG_OUTS", "Wyjścia");
+        row("SG_FT_TMP", "Wyjścia");
+        row("SG_TMS", "Czasy");
+        row("ME_pass", "Hasło serwisowe");
+        row("SpeedButton1");
+        row("ME_TRG", "Maks. czas braku łączności");
+        row("TS_OUTS", "Czasy/Wyjścia");
+        row("CCB1", "Port RS-232");
+    }
+
+    void accessibleNames()
+    {
+        QFETCH(QString, object);
+        QFETCH(QString, name);
+        Env env;
+        TForm1 w(env.settings, {});
+        auto* control = w.findChild<QWidget*>(object);
+        QVERIFY(control);
+        if (name.isEmpty())
+            QVERIFY(!control->accessibleName().isEmpty());
+        else
+            QCOMPARE(control->accessibleName(), name);
+    }
+
     void offScreenPlacementIsCorrected()
     {
         Env env;
