@@ -224,6 +224,7 @@ void OutputsPage::buildControls()
     SG_FT_TMP->ensureColumnFits(2, { ContactHeader(), NC }, 7);
     SG_TMS->ensureColumnFits(1, { TimerText(99, 99) });
     for (GridView* g : { SG_OUTS, SG_FT_TMP, SG_TMS }) {
+        g->ensureColumnsFitCells();
         g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         g->setFixedSize(g->gridSize());

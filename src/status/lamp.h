@@ -28,6 +28,8 @@ public:
     void setTag(int t) { tag_ = t; }
 
     QSize sizeHint() const override;
+    // A layout never squeezes the caption: at a larger font the lamp grows.
+    QSize minimumSizeHint() const override { return sizeHint(); }
     // The caption as drawn: shortened in the middle when the lamp is too
     // narrow for it (a long port path), never clipped at both ends.
     QString drawnCaption() const;
