@@ -587,8 +587,9 @@ void TForm1::TB_RS232Click()
 {
     const bool wasOpen = Comm.Enabled();
     Comm.Close();
-    FormComm->exec();
-    if (wasOpen)
+    // OK on a chosen port means "use it": also the way to a port that could
+    // not be opened at start.
+    if (FormComm->exec() == QDialog::Accepted || wasOpen)
         CommOpen();
 }
 

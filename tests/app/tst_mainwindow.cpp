@@ -1,6 +1,7 @@
 // The main window without a controller: start-up, the idle handler, the
 // housekeeping timer and the factory reset questions.
 #include "app/mainwindow.h"
+#include "app/portdialog.h"
 #include "config/settings.h"
 #include "editors/gridmodel.h"
 #include "editors/gridview.h"
@@ -442,6 +443,35 @@ private slots:
         QTest::keyClick(w.Com_ind, Qt::Key_Space);
         QVERIFY(w.Comm.Enabled());
         QTest::keyClick(w.Com_ind, Qt::Key_Return);
+        QVERIFY(!w.Comm.Enabled());
+#endif
+    }
+
+    void portDialogOpensAPortThatFailedAtStart()
+    {
+#ifdef _WIN32
+        QSKIP("uses a pseudo-terminal");
+#else
+        Env env;
+        PtyPair pty;
+        QVERIFY(pty.isOpen());
+        env.settings.WriteSetting(
+            Settings::Key(), QStringLiteral("RS"), QStringLiteral("/nonexistent/ttyKVR"));
+        TForm1 w(env.settings, {});
+        w.IdleRefresh();
+        QVERIFY(!w.Comm.Enabled());
+        QTimer::singleShot(0, w.FormComm, [&] {
+            w.FormComm->CCB1Change(pty.slavePath());
+            w.FormComm->accept();
+        });
+        w.TB_RS232Click();
+        QCOMPARE(w.Comm.DeviceName(), pty.slavePath());
+        QVERIFY(w.Comm.Enabled());
+        // Closed by the user, the dialog without OK leaves it closed.
+        w.Com_indMouseUp();
+        QVERIFY(!w.Comm.Enabled());
+        QTimer::singleShot(0, w.FormComm, [&] { w.FormComm->reject(); });
+        w.TB_RS232Click();
         QVERIFY(!w.Comm.Enabled());
 #endif
     }
