@@ -26,7 +26,6 @@ TAboutBox::TAboutBox(const QString& fileVersionText, const QString& buildTimeTex
     , buildTimeText_(buildTimeText)
 {
     setObjectName(QStringLiteral("AboutBox"));
-    setFixedSize(411, 300);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0x00, 0x3C, 0x7F));
@@ -71,6 +70,8 @@ TAboutBox::TAboutBox(const QString& fileVersionText, const QString& buildTimeTex
     col->addWidget(Label_date);
     row->addWidget(panel, 1);
 
+    // The designed size, or what a larger font needs.
+    setFixedSize(QSize(411, 300).expandedTo(sizeHint()));
     for (QWidget* w : { static_cast<QWidget*>(icon), panel, static_cast<QWidget*>(product),
              static_cast<QWidget*>(Version), static_cast<QWidget*>(line), static_cast<QWidget*>(Label_date) })
         w->installEventFilter(this);

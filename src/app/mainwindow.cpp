@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/aboutbox.h"
+#include "app/accessiblenames.h"
 #include "app/portdialog.h"
 #include "app/progressdialog.h"
 #include "app/toolicons.h"
@@ -26,6 +27,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -105,6 +107,7 @@ TForm1::TForm1(Settings& settings, const QStringList& arguments, const QString& 
     PgBar1 = new QProgressBar(PanelProgress);
     PgBar1->setObjectName(QStringLiteral("PgBar1"));
     PgBar1->setMaximumHeight(18);
+    PgBar1->setAccessibleName(QStringLiteral("Postęp transmisji"));
     pl->addWidget(PgBar1);
     col->addWidget(PanelProgress);
     buildPages();
@@ -112,6 +115,7 @@ TForm1::TForm1(Settings& settings, const QStringList& arguments, const QString& 
     buildStatusBar();
     buildMenus();
 
+    qApp->installEventFilter(this);
     Timer1.setInterval(500);
     connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     // RW_Timer and MsgTimer are wired to their handlers by the engine itself.
@@ -121,6 +125,8 @@ TForm1::TForm1(Settings& settings, const QStringList& arguments, const QString& 
     FormComm = new TFormComm(
         Comm, [] { return PortNames(); }, this);
     Form_Delay = new TForm_Delay(this);
+    NameForAssistiveTools(PageControl1);
+    NameForAssistiveTools(this);
     Timer1.start();
 }
 
@@ -181,6 +187,7 @@ void TForm1::buildToolbar()
 
     Com_ind = new IndicatorLamp(QStringLiteral("Com_ind"), Panel9);
     Com_ind->setFixedSize(130, 40);
+    Com_ind->setFocusPolicy(Qt::StrongFocus);
     Com_ind->setFontColour(Qt::yellow);
     Com_ind->setBold(true);
     Com_ind->setFill(LampGray);
@@ -201,6 +208,8 @@ void TForm1::buildMenus()
         QAction* a = menu->addAction(text);
         a->setObjectName(QString::fromLatin1(name));
         a->setShortcut(shortcut);
+        if (!shortcut.isEmpty())
+            menuShortcuts_.append(shortcut);
         connect(a, &QAction::triggered, this, handler);
         return a;
     };
@@ -288,6 +297,8 @@ void TForm1::setPage(const char* name, QWidget* newPage)
         if (current)
             PageControl1->setCurrentIndex(i);
         PageControl1->blockSignals(false);
+        // Until it is gone, lookups by name must find the new page.
+        old->setObjectName(QString());
         old->deleteLater();
         break;
     }
@@ -435,6 +446,22 @@ void TForm1::FormDestroy()
     settings_.WriteSetting(Settings::Key(), QStringLiteral("ddel"), SpinEdit2);
 }
 
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    // The menu's keys win over a text field's own use of them wherever the
+    // focus is in this window: Ctrl+Z is "Zapis", never undo, so a typed value
+    // cannot be silently taken back.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (w && w->window() == this && menuShortcuts_.contains(QKeySequence(key->keyCombination()))) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TForm1::closeEvent(QCloseEvent* e)
 {
     if (!destroyed_)
@@ -568,8 +595,9 @@ void TForm1::TB_RS232Click()
 {
     const bool wasOpen = Comm.Enabled();
     Comm.Close();
-    FormComm->exec();
-    if (wasOpen)
+    // OK on a chosen port means "use it": also the way to a port that could
+    // not be opened at start.
+    if (FormComm->exec() == QDialog::Accepted || wasOpen)
         CommOpen();
 }
 
@@ -612,8 +640,11 @@ void TForm1::TB_loadClick()
 
 void TForm1::TB_saveClick()
 {
-    afterFileCommand(FileCommands.save(settings_.DataFolder(),
-        [this](const QString& folder, const QString& name) { return chooseFile(true, folder, name); }));
+    const FileCommandResult r = FileCommands.save(settings_.DataFolder(),
+        [this](const QString& folder, const QString& name) { return chooseFile(true, folder, name); });
+    afterFileCommand(r);
+    if (r != FileCommandResult::Cancelled && !FileCommands.NamesFileWritten)
+        MessageDlg(NamesStore::WriteFailedText(), MsgKind::Error, MsgButtons::Ok);
 }
 
 void TForm1::Zapiszjako1Click()

@@ -14,6 +14,8 @@
 #include "status/livestatus.h"
 #include "status/statuspanelhost.h"
 
+#include <QKeySequence>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -170,6 +172,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* e) override;
 
 private:
@@ -195,5 +198,6 @@ private:
     // Message boxes open now (nested ones count each).
     int openBoxes_ = 0;
     QMetaObject::Connection idleConnection_;
+    QList<QKeySequence> menuShortcuts_;
     std::vector<QPointer<QWidget>> dataButtons_; // TB_add, BB_kasRSSI, BB_KasMTMP, BB_wykr
 };

@@ -38,6 +38,7 @@ TFormComm::TFormComm(TComm64& comm, std::function<QStringList()> portNames, QWid
     CCB1->setEditable(typedPaths);
     CCB1->setInsertPolicy(QComboBox::NoInsert);
     Label3->setBuddy(CCB1);
+    Label3->setBuddy(CCB1);
     row->addWidget(Label3);
     row->addWidget(CCB1, 1);
     lay->addWidget(GroupBox4);
@@ -92,7 +93,8 @@ TFormComm::TFormComm(TComm64& comm, std::function<QStringList()> portNames, QWid
     connect(parity_, &QButtonGroup::idClicked, this, [this](int id) { comm_.setParity(TParity(id)); });
     connect(CheckBoxDTR, &QCheckBox::clicked, this, [this](bool on) { comm_.DTR(on ? 1 : 0); });
     connect(CheckBoxRTS, &QCheckBox::clicked, this, [this](bool on) { comm_.RTS(on ? 1 : 0); });
-    setFixedSize(267, 101);
+    // The designed size, or what a larger font needs.
+    setFixedSize(QSize(267, 101).expandedTo(sizeHint()));
 }
 
 QGroupBox* TFormComm::radioGroup(

@@ -16,7 +16,7 @@ TForm_Delay::TForm_Delay(QWidget* parent)
     PgBar1->setObjectName(QStringLiteral("PgBar1"));
     PgBar1->setTextVisible(false);
     lay->addWidget(PgBar1);
-    setFixedSize(421, 57);
+    setFixedSize(QSize(421, 57).expandedTo(sizeHint()));
     Timer1.setInterval(100);
     connect(&Timer1, &QTimer::timeout, this, &TForm_Delay::Timer1Timer);
 }

@@ -1,4 +1,5 @@
 #include "config/namesstore.h"
+
 #include "config/textutil.h"
 
 #include <QFile>
@@ -149,4 +150,9 @@ bool NamesStore::SaveNamesFile(const QString& path) const
         }
     }
     return file.commit();
+}
+
+QString NamesStore::WriteFailedText()
+{
+    return QStringLiteral("Zapis nazw urządzeń (names.dat) nie powiódł się.");
 }

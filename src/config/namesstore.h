@@ -59,6 +59,8 @@ public:
     // Writes every device name (never outputs or inputs), atomically: on
     // failure the previous file is intact and false is returned.
     bool SaveNamesFile(const QString& path) const;
+    // What the user is told when SaveNamesFile fails.
+    static QString WriteFailedText();
 
     // Appends a record as read from a file (no checks, duplicates allowed).
     // False when the store is already full.

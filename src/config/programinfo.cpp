@@ -2,7 +2,9 @@
 
 #include "buildinfo.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QStringList>
 
 QString FormatVersionText(int major, int minor, int release, int build)
@@ -44,5 +46,13 @@ QString BuildTimeText(int64_t epochSeconds)
 
 QString BuildTimeText()
 {
+    if (KVR_FIXED_BUILD_EPOCH == 0) {
+        // The program file was written by the linker: its time is the link
+        // time even when an incremental build left the configure time old.
+        const QString program = QCoreApplication::applicationFilePath();
+        const QDateTime linked = program.isEmpty() ? QDateTime() : QFileInfo(program).lastModified();
+        if (linked.isValid())
+            return BuildTimeText(linked.toSecsSinceEpoch());
+    }
     return BuildTimeText(KVR_BUILD_EPOCH);
 }

@@ -34,15 +34,24 @@ GridView::GridView(GridModel* model, QWidget* parent)
         setCurrentCell(model_->fixedCols(), model_->fixedRows());
 }
 
+double FontScale(const QWidget* widget)
+{
+    constexpr double NormalPoints = 9.0;
+    return std::max(1.0, QFontInfo(widget->font()).pointSizeF() / NormalPoints);
+}
+
 void GridView::setColumnWidths(std::initializer_list<int> widths)
 {
+    const double scale = FontScale(this);
     int c = 0;
     for (int w : widths)
-        setColumnWidth(c++, w);
+        setColumnWidth(c++, qRound(w * scale));
 }
 
 void GridView::setRowHeights(int height)
 {
+    // The designed height at the normal font; a larger font needs more.
+    height = std::max(qRound(height * FontScale(this)), fontMetrics().height() + 6);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(height);
     for (int r = 0; r < model_->rowCount(); ++r)
@@ -57,6 +66,23 @@ void GridView::ensureColumnFits(int col, const QStringList& texts, int offset)
         needed = std::max(needed, fm.horizontalAdvance(t) + offset + 4);
     if (needed > columnWidth(col))
         setColumnWidth(col, needed);
+}
+
+void GridView::ensureColumnsFitCells()
+{
+    const QFontMetrics fm(font());
+    for (int col = 0; col < model_->columnCount(); ++col) {
+        int needed = 0;
+        for (int row = 0; row < model_->rowCount(); ++row) {
+            const QModelIndex i = model_->index(row, col);
+            if (i.data(GridModel::CheckRole).toBool())
+                continue;
+            const int offset = i.data(GridModel::TextOffsetRole).toPoint().x();
+            needed = std::max(needed, offset + fm.horizontalAdvance(i.data(Qt::DisplayRole).toString()) + 4);
+        }
+        if (needed > columnWidth(col))
+            setColumnWidth(col, needed);
+    }
 }
 
 QSize GridView::gridSize() const

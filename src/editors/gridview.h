@@ -38,12 +38,18 @@ public:
     GridModel* gridModel() const { return model_; }
     GridDelegate* gridDelegate() const { return delegate_; }
 
+    // Designed widths at the normal font, grown in proportion to a larger one.
     void setColumnWidths(std::initializer_list<int> widths);
+    // Never less than the font needs: the designed heights hold at the
+    // normal font and grow with a larger one.
     void setRowHeights(int height);
     // Widens a column whose designed width cannot show these texts in the
     // font in use (fonts differ between platforms), keeping 4 pixels spare
     // after the text offset.
     void ensureColumnFits(int col, const QStringList& texts, int offset = 4);
+    // The same for the texts the cells show now (headers, numbers, default
+    // names), each at its own offset.
+    void ensureColumnsFitCells();
     // Width and height of all cells plus the frame: the grid's natural size.
     QSize gridSize() const;
 
@@ -86,6 +92,10 @@ private:
     GridDelegate* delegate_;
     bool forwardingKey_ = false;
 };
+
+// How much larger than the normal 9-point font the widget's font is; never
+// below 1, so that the designed pixel sizes hold at the normal font.
+double FontScale(const QWidget* widget);
 
 // Length of the in-place editor's text minus its selection; 0 without editor.
 int EditorFreeLength(const GridView& grid);

@@ -224,6 +224,7 @@ void OutputsPage::buildControls()
     SG_FT_TMP->ensureColumnFits(2, { ContactHeader(), NC }, 7);
     SG_TMS->ensureColumnFits(1, { TimerText(99, 99) });
     for (GridView* g : { SG_OUTS, SG_FT_TMP, SG_TMS }) {
+        g->ensureColumnsFitCells();
         g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         g->setFixedSize(g->gridSize());
@@ -485,7 +486,8 @@ void OutputsPage::ME_passKeyPress(QChar& key)
     if (key >= u'a' && key <= u'z')
         key = key.toUpper();
     const bool hex = (key >= u'0' && key <= u'9') || (key >= u'A' && key <= u'F');
-    if (key.unicode() > 32 && !hex)
+    // DEL (127) is the Delete key's text here: a control key, it passes.
+    if (key.unicode() > 32 && key.unicode() != 0x7F && !hex)
         key = QChar();
 }
 

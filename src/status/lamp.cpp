@@ -1,5 +1,7 @@
 #include "status/lamp.h"
 
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -23,6 +25,7 @@ void IndicatorLamp::setCaption(const QString& text)
     if (text == caption_)
         return;
     caption_ = text;
+    setAccessibleName(text);
     updateGeometry();
     update();
 }
@@ -69,6 +72,12 @@ void IndicatorLamp::paintEvent(QPaintEvent*)
     p.setFont(f);
     p.setPen(fontColour_);
     p.drawText(rect(), Qt::AlignCenter, drawnCaption());
+    if (hasFocus()) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(2, 2, -3, -3));
+    }
 }
 
 QString IndicatorLamp::drawnCaption() const
@@ -96,4 +105,54 @@ void IndicatorLamp::enterEvent(QEnterEvent*)
 void IndicatorLamp::leaveEvent(QEvent*)
 {
     emit left();
+}
+
+void IndicatorLamp::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Space:
+        if (!e->isAutoRepeat())
+            emit pressed(nullptr);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!e->isAutoRepeat()) {
+            emit pressed(nullptr);
+            emit released(nullptr);
+        }
+        break;
+    default: QWidget::keyPressEvent(e); return;
+    }
+    e->accept();
+}
+
+void IndicatorLamp::keyReleaseEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) {
+        emit released(nullptr);
+        e->accept();
+        return;
+    }
+    QWidget::keyReleaseEvent(e);
+}
+
+void IndicatorLamp::contextMenuEvent(QContextMenuEvent* e)
+{
+    // A mouse button has already given its pressed/released pair.
+    if (e->reason() != QContextMenuEvent::Keyboard) {
+        QWidget::contextMenuEvent(e);
+        return;
+    }
+    emit pressed(nullptr);
+    emit released(nullptr);
+    e->accept();
+}
+
+bool IndicatorLamp::event(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTipChange)
+        setAccessibleDescription(toolTip());
+    else if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)
+        update();
+    return QWidget::event(e);
 }

@@ -1,6 +1,10 @@
 #pragma once
 // A rounded indicator lamp with a caption. Only the fill colour, the caption,
 // its font (colour, bold) and the hint carry meaning; the drawing is ours.
+// Assistive tools read the caption as its name and the hint as its
+// description. A lamp given a focus policy works as a button from the
+// keyboard: Space, Enter and the context-menu key give the same
+// pressed/released pair as a click (with no mouse event).
 #include <QColor>
 #include <QWidget>
 
@@ -24,6 +28,8 @@ public:
     void setTag(int t) { tag_ = t; }
 
     QSize sizeHint() const override;
+    // A layout never squeezes the caption: at a larger font the lamp grows.
+    QSize minimumSizeHint() const override { return sizeHint(); }
     // The caption as drawn: shortened in the middle when the lamp is too
     // narrow for it (a long port path), never clipped at both ends.
     QString drawnCaption() const;
@@ -40,6 +46,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     QColor fill_ { 0x80, 0x80, 0x80 };

@@ -111,10 +111,11 @@ StatusPanel::StatusPanel(StatusPanelHost& host, ControllerIdentity& identity, Co
         s->setCaption(QString::number(i + 1));
         s->setTag(tags[i]);
         s->setMinimumWidth(34);
+        s->setFocusPolicy(Qt::StrongFocus);
         connect(s, &IndicatorLamp::pressed, this, [this, s](QMouseEvent* e) {
             popupTag = s->tag();
             PopupMenu3->setProperty("tag", popupTag);
-            PopupMenu3->popup(e->globalPosition().toPoint());
+            PopupMenu3->popup(e ? e->globalPosition().toPoint() : s->mapToGlobal(s->rect().center()));
         });
         connect(s, &IndicatorLamp::entered, s, [s] { s->setBold(true); });
         connect(s, &IndicatorLamp::left, s, [s] { s->setBold(false); });

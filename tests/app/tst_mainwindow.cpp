@@ -1,6 +1,7 @@
 // The main window without a controller: start-up, the idle handler, the
 // housekeeping timer and the factory reset questions.
 #include "app/mainwindow.h"
+#include "app/portdialog.h"
 #include "config/settings.h"
 #include "editors/gridmodel.h"
 #include "editors/gridview.h"
@@ -12,7 +13,9 @@
 #include "status/lamp.h"
 #include "status/statuspanel.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStyle>
 #include <QTabWidget>
@@ -396,6 +399,148 @@ private slots:
         repaints.clear();
         w.STATupdate(frame);
         QVERIFY(repaints.isEmpty());
+    }
+
+    // Ctrl+Z is "Zapis" even inside a text field: undo there would silently
+    // change the stored value.
+    void menuKeysWinInTextFields()
+    {
+        Env env;
+        env.settings.WriteSetting(
+            Settings::Key(), QStringLiteral("RS"), QStringLiteral("/nonexistent/ttyKVR"));
+        TForm1 w(env.settings, {});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto* outputs = qobject_cast<OutputsPage*>(w.page("TS_OUTS"));
+        QLineEdit* field = outputs->ME_TRG;
+        field->setFocus();
+        field->setCursorPosition(0);
+        QTest::keyClicks(field, QStringLiteral("0130"));
+        QCOMPARE(w.Memory.cfg(Mem::LinkLossTime), uint8_t(1));
+        QCOMPARE(w.Memory.cfg(Mem::LinkLossTime + 1), uint8_t(30));
+        const QString typed = field->text();
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w.Engine.PendingCommand, ShortBytes { Cmd::WriteBlock });
+        QCOMPARE(field->text(), typed);
+        QCOMPARE(w.Memory.cfg(Mem::LinkLossTime), uint8_t(1));
+        QCOMPARE(w.Memory.cfg(Mem::LinkLossTime + 1), uint8_t(30));
+    }
+
+    void portIndicatorFromTheKeyboard()
+    {
+#ifdef _WIN32
+        QSKIP("uses a pseudo-terminal");
+#else
+        Env env;
+        PtyPair pty;
+        QVERIFY(pty.isOpen());
+        env.settings.WriteSetting(Settings::Key(), QStringLiteral("RS"), pty.slavePath());
+        TForm1 w(env.settings, {});
+        QCOMPARE(w.Com_ind->focusPolicy(), Qt::StrongFocus);
+        QVERIFY(!w.Com_ind->accessibleName().isEmpty());
+        QCOMPARE(w.Com_ind->accessibleDescription(), w.Com_ind->toolTip());
+        QVERIFY(!w.Comm.Enabled());
+        QTest::keyClick(w.Com_ind, Qt::Key_Space);
+        QVERIFY(w.Comm.Enabled());
+        QTest::keyClick(w.Com_ind, Qt::Key_Return);
+        QVERIFY(!w.Comm.Enabled());
+#endif
+    }
+
+    void portDialogOpensAPortThatFailedAtStart()
+    {
+#ifdef _WIN32
+        QSKIP("uses a pseudo-terminal");
+#else
+        Env env;
+        PtyPair pty;
+        QVERIFY(pty.isOpen());
+        env.settings.WriteSetting(
+            Settings::Key(), QStringLiteral("RS"), QStringLiteral("/nonexistent/ttyKVR"));
+        TForm1 w(env.settings, {});
+        w.IdleRefresh();
+        QVERIFY(!w.Comm.Enabled());
+        QTimer::singleShot(0, w.FormComm, [&] {
+            w.FormComm->CCB1Change(pty.slavePath());
+            w.FormComm->accept();
+        });
+        w.TB_RS232Click();
+        QCOMPARE(w.Comm.DeviceName(), pty.slavePath());
+        QVERIFY(w.Comm.Enabled());
+        // Closed by the user, the dialog without OK leaves it closed.
+        w.Com_indMouseUp();
+        QVERIFY(!w.Comm.Enabled());
+        QTimer::singleShot(0, w.FormComm, [&] { w.FormComm->reject(); });
+        w.TB_RS232Click();
+        QVERIFY(!w.Comm.Enabled());
+#endif
+    }
+
+    void failedNamesFileIsReported()
+    {
+        Env env;
+        TForm1 w(env.settings, {});
+        // A folder where names.dat should be: the data file saves, names.dat cannot.
+        QVERIFY(QDir().mkpath(env.settings.DataFolder() + QStringLiteral("names.dat")));
+        w.FileDialogHook = [&](bool, const QString&, const QString&) { return env.dir.filePath("dom.kvr"); };
+        QStringList boxes;
+        w.MessageHook = [&](const QString& text, MsgKind, MsgButtons, bool) {
+            boxes << text;
+            return MsgAnswer::Ok;
+        };
+        w.TB_saveClick();
+        QVERIFY(QFileInfo::exists(env.dir.filePath("dom.kvr")));
+        QCOMPARE(boxes, QStringList { NamesStore::WriteFailedText() });
+        // "Zapisz jako..." does not write names.dat, so it has nothing to report.
+        boxes.clear();
+        w.Zapiszjako1Click();
+        QVERIFY(boxes.isEmpty());
+    }
+
+    void accessibleNames_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("name"); // empty: any non-empty name
+        const auto row = [](const char* object, const char* name = "") {
+            QTest::newRow(object) << QString::fromLatin1(object) << QString::fromUtf8(name);
+        };
+        row("TB_load", "Otwórz plik danych");
+        row("TB_save", "Zapisz plik danych");
+        row("TB_RD", "Odczytaj dane z modułu");
+        row("TB_WR", "Zapisz dane do modułu");
+        row("TB_br", "Przerwij transmisję");
+        row("TB_add", "Dodaj urządzenie");
+        row("TB_RS232", "Port RS-232");
+        row("Com_ind");
+        row("Wy_1", "OUT1");
+        row("Wy_3", "OUT3");
+        row("Wy_8", "OUT8");
+        row("Wy_FTR");
+        row("We_2", "IN2");
+        row("S_4");
+        row("PgBar1");
+        row("SG_OUTS", "Wyjścia");
+        row("SG_FT_TMP", "Wyjścia");
+        row("SG_TMS", "Czasy");
+        row("ME_pass", "Hasło serwisowe");
+        row("SpeedButton1");
+        row("ME_TRG", "Maks. czas braku łączności");
+        row("TS_OUTS", "Czasy/Wyjścia");
+        row("CCB1", "Port RS-232");
+    }
+
+    void accessibleNames()
+    {
+        QFETCH(QString, object);
+        QFETCH(QString, name);
+        Env env;
+        TForm1 w(env.settings, {});
+        auto* control = w.findChild<QWidget*>(object);
+        QVERIFY(control);
+        if (name.isEmpty())
+            QVERIFY(!control->accessibleName().isEmpty());
+        else
+            QCOMPARE(control->accessibleName(), name);
     }
 
     void offScreenPlacementIsCorrected()

@@ -163,7 +163,7 @@ private slots:
         QTest::newRow("project") << "1.0.0.1"
                                  << "1.00.001";
         QTest::newRow("four-part version") << "1.0.2.17"
-                                      << "1.02.017";
+                                           << "1.02.017";
         QTest::newRow("two-digit build") << "1.0.0.45"
                                          << "1.00.045";
         QTest::newRow("three-digit build") << "2.1.3.123"
@@ -193,6 +193,22 @@ private slots:
                     .hasMatch());
         const QDateTime local = QDateTime::fromSecsSinceEpoch(86400 * 365, Qt::UTC).toLocalTime();
         QCOMPARE(BuildTimeText(86400 * 365), local.toString("yyyy-MM-dd HH:mm:ss"));
+    }
+
+    void buildTimeIsTheProgramFilesTime()
+    {
+        if (KVR_FIXED_BUILD_EPOCH != 0)
+            QSKIP("a reproducible build shows its fixed time");
+        // An incremental build relinks the program without configuring again:
+        // the time shown must follow the program file, not the configure run.
+        QFile program(QCoreApplication::applicationFilePath());
+        QVERIFY(program.open(QIODevice::ReadOnly));
+        const QDateTime before = program.fileTime(QFileDevice::FileModificationTime);
+        const QDateTime linked = QDateTime::fromSecsSinceEpoch(KVR_BUILD_EPOCH + 3600 * 24 * 3);
+        QVERIFY(program.setFileTime(linked, QFileDevice::FileModificationTime));
+        const QString shown = BuildTimeText();
+        program.setFileTime(before, QFileDevice::FileModificationTime);
+        QCOMPARE(shown, BuildTimeText(linked.toSecsSinceEpoch()));
     }
 };
 

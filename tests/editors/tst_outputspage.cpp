@@ -4,7 +4,9 @@
 #include "editors/outputspage.h"
 #include "gridcells.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -291,6 +293,14 @@ private slots:
         QCOMPARE(QList<int>({ f.at(b), f.at(b + 1), f.at(b + 2), f.at(b + 3) }), QList<int>({ 3, 0, 4, 0 }));
         f.leave(p);
         QCOMPARE(p->text(), QStringLiteral("3040"));
+
+        // Delete removes the character after the cursor like in any field.
+        f.enter(p);
+        p->setCursorPosition(0);
+        QTest::keyClick(p, Qt::Key_Delete);
+        QCOMPARE(p->text(), QStringLiteral("040"));
+        QCOMPARE(f.at(b), 0);
+        QCOMPARE(f.at(b + 1), 4);
     }
 
     void passwordShowsLowDigit()
@@ -340,6 +350,37 @@ private slots:
     }
 
     // A read configuration with a few edits, saved for people to look at.
+    // At a larger font every text still fits its cell, and a person can see
+    // it in the screenshot.
+    void largeFont()
+    {
+        const QFont normal = QApplication::font();
+        QFont large = normal;
+        large.setPointSize(14);
+        QApplication::setFont(large);
+        const auto restore = qScopeGuard([&] { QApplication::setFont(normal); });
+        Fixture f("1.01 2016-05-20");
+        f.names.SetName(KindOutput, 1, QStringLiteral("Brama wjazdowa"));
+        f.page->refresh();
+        for (GridView* g : { f.page->SG_OUTS, f.page->SG_FT_TMP, f.page->SG_TMS }) {
+            const QFontMetrics fm(g->font());
+            for (int row = 0; row < g->model()->rowCount(); ++row)
+                for (int col = 0; col < g->model()->columnCount(); ++col) {
+                    const QModelIndex i = g->model()->index(row, col);
+                    const QString text = i.data(Qt::DisplayRole).toString();
+                    const QPoint offset = i.data(GridModel::TextOffsetRole).toPoint();
+                    const QString where
+                        = g->objectName() + QStringLiteral(" %1,%2: ").arg(col).arg(row) + text;
+                    QVERIFY2(
+                        offset.x() + fm.horizontalAdvance(text) <= g->columnWidth(col), qPrintable(where));
+                    QVERIFY2(offset.y() + fm.height() <= g->rowHeight(row), qPrintable(where));
+                }
+        }
+        QVERIFY(f.page->ME_TRG->width() >= f.page->ME_TRG->sizeHint().width());
+        QDir().mkpath(QStringLiteral(TEST_BUILD_DIR "/screenshots"));
+        QVERIFY(f.page->grab().save(QStringLiteral(TEST_BUILD_DIR "/screenshots/outputspage-14pt.png")));
+    }
+
     void screenshot()
     {
         Fixture f("1.01 2016-05-20");
