@@ -274,6 +274,9 @@ void TestInstall::debianPackageHoldsTheInstalledFilesAndDependsOnQt()
         qPrintable(fields.out));
     QVERIFY2(fields.out.contains(QRegularExpression(QStringLiteral("Depends:.*\\blibqt6widgets6 \\(>="))),
         qPrintable(fields.out));
+    // Qt's Polish texts are data, which no library dependency brings.
+    QVERIFY2(fields.out.contains(QRegularExpression(QStringLiteral("Depends:.*\\bqt6-translations-l10n\\b"))),
+        qPrintable(fields.out));
 }
 
 QTEST_GUILESS_MAIN(TestInstall)
