@@ -5,19 +5,91 @@
 #include "config/settings.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace
+{
+
+const QString AppId = QStringLiteral(KVR_APP_ID);
+const QString Description
+    = QStringLiteral("Konfiguracja i serwis kontrolera alarmowego KVR-210.\n"
+                     "Zmienna środowiskowa KVRSOFT_PORT (np. /dev/ttyUSB0) wybiera port na to uruchomienie;\n"
+                     "port zapamiętany w ustawieniach pozostaje bez zmian.");
+const QString ServiceModeHelp = QStringLiteral("Tryb serwisowy (tylko jako pierwszy argument).");
+const QString HelpOptionHelp = QStringLiteral("Wyświetla tę pomoc.");
+const QString VersionOptionHelp = QStringLiteral("Wyświetla numer wersji.");
+const QString HelpHint = QStringLiteral("Pomoc: kvrsoft --help");
+
+// --help and --version need no display; answering them without one keeps them
+// usable over ssh and in package checks.
+bool AsksForTextOnly(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg == "--")
+            break;
+        if (arg == "-h" || arg == "--help" || arg == "-v" || arg == "--version")
+            return true;
+    }
+    return false;
+}
+
+// The arguments after the program name ("/qdkm" first for service mode), or
+// nothing when an unknown option was given. --help and --version answer and
+// end the program here.
+std::optional<QStringList> ParseCommandLine(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(Description);
+    parser.addPositionalArgument(QStringLiteral("/qdkm"), ServiceModeHelp, QStringLiteral("[/qdkm]"));
+    // Our own help and version options: Qt's built-in ones describe themselves
+    // in English.
+    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") }, HelpOptionHelp);
+    const QCommandLineOption version({ QStringLiteral("v"), QStringLiteral("version") }, VersionOptionHelp);
+    parser.addOption(help);
+    parser.addOption(version);
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "kvrsoft: %s\n%s\n", qPrintable(parser.errorText()), qPrintable(HelpHint));
+        return std::nullopt;
+    }
+    if (parser.isSet(version))
+        parser.showVersion();
+    if (parser.isSet(help))
+        parser.showHelp();
+    return parser.positionalArguments();
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("KVRsoft"));
-    QApplication::setOrganizationName(QStringLiteral("Norel"));
+    const std::unique_ptr<QCoreApplication> app = AsksForTextOnly(argc, argv)
+        ? std::make_unique<QCoreApplication>(argc, argv)
+        : std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("KVRsoft"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Norel"));
+    QCoreApplication::setApplicationVersion(FileVersionText());
 
-    // Qt's own texts (standard buttons, file dialogs) in Polish, like ours.
+    // Qt's own texts (standard buttons, file dialogs, command-line help) in
+    // Polish, like ours.
     QTranslator qtTexts;
     if (qtTexts.load(QStringLiteral("qtbase_pl"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+        QCoreApplication::installTranslator(&qtTexts);
+
+    const std::optional<QStringList> arguments = ParseCommandLine(QCoreApplication::arguments());
+    if (!arguments)
+        return 2;
+
+    // Lets the desktop match the window with the installed menu entry and icon.
+    QGuiApplication::setDesktopFileName(AppId);
+    QApplication::setWindowIcon(QIcon::fromTheme(AppId));
 
     Settings settings;
     TAboutBox splash(FileVersionText(), BuildTimeText());
@@ -25,14 +97,12 @@ int main(int argc, char* argv[])
     splash.repaint();
     QApplication::processEvents();
 
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
     // The port of a simulated or explicitly chosen controller.
     const QString port = qEnvironmentVariable("KVRSOFT_PORT");
-    TForm1 form(settings, arguments, port);
+    TForm1 form(settings, *arguments, port);
 
     EventLoopDelayer().Delay(1000);
     splash.close();
     form.show();
-    return app.exec();
+    return QApplication::exec();
 }
