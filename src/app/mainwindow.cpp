@@ -11,6 +11,7 @@
 #include "config/settings.h"
 #include "config/textutil.h"
 #include "editors/outputspage.h"
+#include "enroll/newdevicedialog.h"
 #include "link/portnames.h"
 #include "protocol/loginfiles.h"
 #include "status/lamp.h"
@@ -118,6 +119,8 @@ TForm1::TForm1(Settings& settings, const QStringList& arguments, const QString& 
 
     FormComm = new TFormComm(
         Comm, [] { return PortNames(); }, this);
+    FormNewDev = new TFormNewDev(pageContext(), this);
+    ShowNewDeviceDialog = [this] { FormNewDev->open(); };
     Form_Delay = new TForm_Delay(this);
     Timer1.start();
 }
@@ -554,6 +557,12 @@ void TForm1::TB_addClick()
 {
     if (Engine.NothingQueued() && ShowNewDeviceDialog)
         ShowNewDeviceDialog();
+}
+
+void TForm1::Rx_NEW_DEVICE(const ShortBytes& payload)
+{
+    if (FormNewDev)
+        FormNewDev->Rx_NEW_DEVICE(payload);
 }
 
 void TForm1::TB_RS232Click()
