@@ -107,7 +107,8 @@ TFormNewDev::TFormNewDev(const PageContext& context, QWidget* parent)
     Label_msg->setFont(bold);
     Label_msg->setAlignment(Qt::AlignCenter);
     Label_msg->setWordWrap(true);
-    Label_msg->setFixedSize(width, QFontMetrics(bold).lineSpacing() * 4 + fm.height());
+    Label_msg->setMinimumWidth(width);
+    Label_msg->setFixedHeight(QFontMetrics(bold).lineSpacing() * 4 + fm.height());
     Label_msg->setAccessibleName(QStringLiteral("Odebrano"));
 
     const auto edit = [&](const char* name, const QString& label, int chars, bool readOnly) {
@@ -177,7 +178,7 @@ TFormNewDev::TFormNewDev(const PageContext& context, QWidget* parent)
 
     auto* col = new QVBoxLayout(this);
     col->addWidget(top);
-    col->addWidget(Label_msg, 0, Qt::AlignHCenter);
+    col->addWidget(Label_msg);
     col->addLayout(fields);
     col->addSpacing(fm.height() / 2);
     col->addLayout(buttons);
