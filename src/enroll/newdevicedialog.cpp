@@ -362,7 +362,6 @@ void TFormNewDev::startOver()
 
 void TFormNewDev::refuse(const QString& text)
 {
-    context_.engine.ActiveCommand = ShortBytes();
     setMessage(text, Yellow);
     if (!wait(RegisteredPause))
         return;
@@ -373,6 +372,7 @@ void TFormNewDev::refuse(const QString& text)
 void TFormNewDev::heardFirst()
 {
     const ReportTextsResult t = ReportTexts(Rx__St, context_.names);
+    context_.engine.ActiveCommand = ShortBytes();
     // Keypads have no page to show or delete them, and unknown kinds no slot:
     // say so rather than call them registered.
     if (ControllerMemory::SlotCount(t.kind) == 0 || t.kind == KindKeypad) {
@@ -388,7 +388,6 @@ void TFormNewDev::heardFirst()
             + context_.names.SlotName(t.kind, slot, context_.memory.ConfigImage));
         return;
     }
-    context_.engine.ActiveCommand = ShortBytes();
     setMessage(NewText + QStringLiteral(": \n") + t.description, NewGreen);
     setFieldsColour(NewGreen);
     Edit_typ->setText(t.modelText);
@@ -416,11 +415,7 @@ void TFormNewDev::heardAgain()
         ManageIt();
         return;
     }
-    setMessage(OtherText + QLatin1Char('\n') + t.description, Yellow);
-    if (!wait(RegisteredPause))
-        return;
-    Rx__SN = 0;
-    rearm();
+    refuse(OtherText + QLatin1Char('\n') + t.description);
 }
 
 void TFormNewDev::deviceRead()

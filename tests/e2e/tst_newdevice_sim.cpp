@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "config/datafilecommands.h"
 #include "config/settings.h"
+#include "e2emain.h"
 #include "enroll/newdevicedialog.h"
 #include "simprocess.h"
 #include "status/lamp.h"
@@ -101,14 +102,6 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[])
-{
-    // A real window when there is a display; the test skips itself otherwise.
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    TestNewDeviceSim test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVR_E2E_MAIN(TestNewDeviceSim)
 
 #include "tst_newdevice_sim.moc"
