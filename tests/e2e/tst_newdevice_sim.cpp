@@ -4,9 +4,8 @@
 #include "app/mainwindow.h"
 #include "config/datafilecommands.h"
 #include "config/settings.h"
-#include "e2emain.h"
 #include "enroll/newdevicedialog.h"
-#include "simprocess.h"
+#include "simwindow.h"
 #include "status/lamp.h"
 #include "status/statuspanel.h"
 
@@ -28,12 +27,10 @@ private slots:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs a display (scripts/kvr test runs the tests under Xvfb)");
-        SimProcess sim;
+        SimWindowSetup setup;
+        SimProcess& sim = setup.sim;
         QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
-        QTemporaryDir dir;
-        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-        Settings settings(dir.filePath(QStringLiteral("settings.ini")));
-        settings.WriteSetting(Settings::Key(), QStringLiteral("RS"), sim.portPath());
+        Settings& settings = setup.settings;
 
         TForm1 form(settings, {});
         QStringList questions;
