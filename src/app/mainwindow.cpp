@@ -14,6 +14,7 @@
 #include "editors/detectorspage.h"
 #include "editors/inputspage.h"
 #include "editors/outputspage.h"
+#include "enroll/newdevicedialog.h"
 #include "link/portnames.h"
 #include "protocol/loginfiles.h"
 #include "status/lamp.h"
@@ -124,6 +125,8 @@ TForm1::TForm1(Settings& settings, const QStringList& arguments, const QString& 
 
     FormComm = new TFormComm(
         Comm, [] { return PortNames(); }, this);
+    FormNewDev = new TFormNewDev(pageContext(), this);
+    ShowNewDeviceDialog = [this] { FormNewDev->open(); };
     Form_Delay = new TForm_Delay(this);
     NameForAssistiveTools(PageControl1);
     NameForAssistiveTools(this);
@@ -589,6 +592,12 @@ void TForm1::TB_addClick()
 {
     if (Engine.NothingQueued() && ShowNewDeviceDialog)
         ShowNewDeviceDialog();
+}
+
+void TForm1::Rx_NEW_DEVICE(const ShortBytes& payload)
+{
+    if (FormNewDev)
+        FormNewDev->Rx_NEW_DEVICE(payload);
 }
 
 void TForm1::TB_RS232Click()

@@ -33,6 +33,7 @@ class Settings;
 class StatusPanel;
 class TAboutBox;
 class TFormComm;
+class TFormNewDev;
 class TForm_Delay;
 class TestPage;
 class WavePlayer;
@@ -86,6 +87,7 @@ public:
     QString SpinEdit2;
 
     TFormComm* FormComm = nullptr;
+    TFormNewDev* FormNewDev = nullptr;
     TForm_Delay* Form_Delay = nullptr;
     QTimer Timer1;
     QTimer IdleTimer;
@@ -126,7 +128,8 @@ public:
         MessageHook;
     // File dialogs the same way: (folder, proposed name) -> chosen path.
     std::function<QString(bool save, const QString& folder, const QString& name)> FileDialogHook;
-    // The new-device wizard, when it exists.
+    // Opens the new-device wizard; TB_addClick only when nothing is queued,
+    // the test page's Button5 without that check.
     std::function<void()> ShowNewDeviceDialog;
 
     // A modal Yes/No question; defaultNo makes No the Return answer.
@@ -146,7 +149,7 @@ public:
     void PBar_position(int position) override;
     void Update_() override { PageControl1Change(); }
     void BlinkLamp() override;
-    void Rx_NEW_DEVICE(const ShortBytes&) override { }
+    void Rx_NEW_DEVICE(const ShortBytes& payload) override;
     void LevelReply(const ShortBytes&) override { }
     void RfLevel(uint8_t) override { }
     void Wykres(const ShortBytes&) override { Engine.ActiveCommand = ShortBytes { Cmd::None }; }

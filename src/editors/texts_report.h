@@ -1,0 +1,30 @@
+#pragma once
+// What a device report of reply 09 says, as the new-device wizard shows it.
+#include "config/namesstore.h"
+#include "link/shortbytes.h"
+
+#include <QString>
+#include <cstdint>
+
+// Report types (payload byte 1).
+namespace Report
+{
+constexpr uint8_t Registered = 2; // a device of the controller transmitted
+constexpr uint8_t Heard = 3; // a device transmitted: kind, serial, model
+constexpr uint8_t OutOfSync = 5; // as Registered, and out of synchronisation
+constexpr int HeardLength = 7; // 09, type, kind, 3 serial bytes, model
+constexpr int RegisteredLength = 5; // 09, type, kind, slot, event
+} // namespace Report
+
+struct ReportTextsResult {
+    int kind = -1; // -1 when the report is not a full device report
+    uint32_t serial = 0;
+    uint8_t model = 0; // kept for detectors and sirens, 0 otherwise
+    QString description;
+    QString modelText;
+    QString proposedName; // the stored name first, else "model: serial"
+};
+
+// report: the first 7 payload bytes of a report of type 3. Kinds without
+// texts (keypads, unknown kinds) get empty texts.
+ReportTextsResult ReportTexts(const ShortBytes& report, const NamesStore& names);
