@@ -11,6 +11,7 @@
 #include "config/settings.h"
 #include "config/textutil.h"
 #include "editors/outputspage.h"
+#include "editors/remotespage.h"
 #include "link/portnames.h"
 #include "protocol/loginfiles.h"
 #include "status/lamp.h"
@@ -254,6 +255,7 @@ void TForm1::buildPages()
         PageControl1->addTab(w, QString::fromUtf8(info.caption));
     }
     setPage("TS_OUTS", new OutputsPage(Memory, Names));
+    setPage("TS_PLT", new RemotesPage(pageContext()));
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
     connect(TS_testy->CB_DEB, &QCheckBox::toggled, this, [this](bool on) { Engine.CB_DEB = on; });
     Engine.CB_DEB = TS_testy->CB_DEB->isChecked();
