@@ -134,11 +134,17 @@ void RemotesPage::buildControls()
     SG_plt->setRowHeights(std::max(19, fm.height() + 4));
     SG_plt->setRowHeight(0, std::max(30, HeaderTextTop + fm.height() + 2));
     SG_plt->ensureColumnFits(SerialCol, { SerialHeader, QStringLiteral("99999999") });
-    SG_plt->ensureColumnFits(LinkCol, { LinkHeader, OwnConfigText });
+    // The "..." button covers the right end of the current row's link cell.
+    const int dotsWidth = std::max(17, fm.horizontalAdvance(DotsText) + 6);
+    SG_plt->ensureColumnFits(LinkCol, { LinkHeader, OwnConfigText }, 2 + dotsWidth);
+    // A key with three outputs reads whole in a larger font too.
+    for (int col = FirstKeyCol; col < ColCount; ++col)
+        SG_plt->ensureColumnFits(col, { QStringLiteral("OUT1,3,5 ") });
     SG_plt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SG_plt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     SG_plt->setFixedWidth(SG_plt->gridSize().width() + SG_plt->verticalScrollBar()->sizeHint().width());
     SG_plt->keyPress = [this](QChar& k) { SG_pltKeyPress(k); };
+    SG_plt->keyDown = [this](QKeyEvent* e) { return SG_pltKeyDown(e); };
     connect(SG_plt, &GridView::cellSelected, this, [this](int c, int r) { selectCell(c, r); });
     connect(SG_plt, &GridView::topLeftChanged, this, [this] { SG_pltTopLeftChanged(); });
 
@@ -147,7 +153,7 @@ void RemotesPage::buildControls()
     B_p->setObjectName(QStringLiteral("B_p"));
     B_p->setAccessibleName(LinkHeader);
     B_p->setToolTip(LinkHeader);
-    B_p->setFixedSize(std::max(17, fm.horizontalAdvance(DotsText) + 6), SG_plt->rowHeight(1) - 1);
+    B_p->setFixedSize(dotsWidth, SG_plt->rowHeight(1) - 1);
     B_p->hide();
     connect(B_p, &QPushButton::clicked, this, [this] { B_pClick(); });
 
@@ -408,6 +414,23 @@ void RemotesPage::SG_pltKeyPress(QChar& key)
 {
     if (SG_plt->currentCol() == NameCol && NameKeyRefused(*SG_plt, key))
         key = QChar();
+}
+
+bool RemotesPage::SG_pltKeyDown(QKeyEvent* event)
+{
+    // The keyboard's way to the link menu and to adding an assignment.
+    const int col = SG_plt->currentCol();
+    const bool open = event->key() == Qt::Key_F4
+        || (event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier));
+    if (col == LinkCol && open && B_p->isVisible()) {
+        B_pClick();
+        return true;
+    }
+    if (IsKeyCol(col) && (open || event->key() == Qt::Key_Insert) && Button_dodaj->isEnabled()) {
+        Button_dodajClick();
+        return true;
+    }
+    return false;
 }
 
 void RemotesPage::SG_pltTopLeftChanged()

@@ -13,6 +13,7 @@
 #include <QHash>
 
 class AssignmentMenu;
+class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -45,6 +46,8 @@ public:
     QString SG_pltGetEditMask(int col, int row) const;
     void SG_pltSetEditText(int col, int row, const QString& text);
     void SG_pltKeyPress(QChar& key);
+    // F4 or Alt+Down: the link menu in "Konf.", the add menu in a key column.
+    bool SG_pltKeyDown(QKeyEvent* event);
     void SG_pltTopLeftChanged();
     void Button_dodajClick();
     void Button_editClick();

@@ -144,7 +144,7 @@ private slots:
         QVERIFY(f.page->Button_dodaj->isEnabled());
         QVERIFY(!f.page->Button_edit->isEnabled());
 
-        f.page->Button_dodaj->click();
+        QTest::keyClick(f.page->SG_plt, Qt::Key_Insert);
         QVERIFY(!f.page->PopupMenu1->BRAK1->isVisible());
         f.choose(f.page->PopupMenu1->monoEntries[0][0]); // OUT1 PULS
         f.page->Button_dodaj->click();
@@ -230,6 +230,23 @@ private slots:
         QCOMPARE(f.listValues(), QList<uint8_t> { Out1Pulse });
         QVERIFY(f.m().ConfigImage == before);
         QCOMPARE(f.text(5, 1), QStringLiteral("OUT1, PULS"));
+    }
+
+    // Eight is the most a key holds, whichever way the menu was opened.
+    void ninthFromContextMenuRefused()
+    {
+        Fixture f;
+        f.setRemote(0, 1);
+        f.setKey(0, 3, { 0x01, 0x21, 0x41, 0x61, 0x81, 0xA1, 0xC1, 0xE1 });
+        f.select(7, 1);
+        QCOMPARE(f.page->LB_outs->count(), 8);
+        QVERIFY(!f.page->Button_dodaj->isEnabled());
+        const MemoryImage before = f.m().ConfigImage;
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5));
+        QApplication::sendEvent(f.page->Button_edit, &menuKey);
+        f.choose(f.page->PopupMenu1->outputEntries[0][2]);
+        QCOMPARE(f.page->LB_outs->count(), 8);
+        QVERIFY(f.m().ConfigImage == before);
     }
 
     void linkedRemote()
@@ -336,9 +353,11 @@ private slots:
         QCOMPARE(f.foreground(4, 3), GridColors::Gray);
 
         // Back to ORG. through the menu: only the first assignments remain.
-        QTest::keyClick(f.page->SG_plt, Qt::Key_Escape);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!f.page->SG_plt->inplaceEditor());
         f.select(3, 3);
-        f.page->B_p->click();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+        QTRY_VERIFY(f.page->PopupMenu4->isVisible());
         // A linked remote (4) is never offered, nor the remote itself.
         QCOMPARE(
             f.linkEntries(), QStringList({ "ORG.", "1: pilot nr 1", "2: pilot nr 2", "5: pilot nr 5 *" }));
@@ -365,6 +384,30 @@ private slots:
         f.page->SG_plt->scrollTo(f.cell(3, 20));
         QVERIFY(f.page->B_p->isVisible());
         QCOMPARE(f.page->B_p->y(), f.page->SG_plt->cellRect(3, 20).y());
+    }
+
+    // Rows, columns and buttons grow with the font.
+    void largeFont()
+    {
+        const QFont normal = QApplication::font();
+        QFont big = normal;
+        big.setPointSize(14);
+        QApplication::setFont(big);
+        Fixture f;
+        f.setRemote(0, 12345678);
+        f.setKey(0, 0, { Out1Pulse, Out3On });
+        f.select(4, 1);
+        const QFontMetrics fm(f.page->SG_plt->font());
+        QVERIFY(f.page->SG_plt->rowHeight(0) >= 14 + fm.height());
+        QVERIFY(f.page->SG_plt->rowHeight(1) >= fm.height() + 2);
+        for (int col : { 2, 3 })
+            QVERIFY(
+                f.page->SG_plt->columnWidth(col) >= fm.horizontalAdvance(f.text(col, col == 2 ? 1 : 0)) + 4);
+        QVERIFY(f.page->B_p->x() >= f.page->SG_plt->cellRect(3, 1).x() + fm.horizontalAdvance(f.text(3, 1)));
+        QVERIFY(f.page->BB_uplt->width()
+            >= QFontMetrics(f.page->BB_uplt->font()).horizontalAdvance(f.page->BB_uplt->text()));
+        QVERIFY(f.page->grab().save(QStringLiteral(TEST_BUILD_DIR "/remotes_page_14pt.png")));
+        QApplication::setFont(normal);
     }
 
     void headerPictures()
