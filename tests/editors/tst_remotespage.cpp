@@ -224,7 +224,7 @@ private slots:
         QVERIFY(f.page->Button_edit->isEnabled());
         QCOMPARE(f.page->PopupMenu1->target(), AssignmentMenu::AddTarget);
         const MemoryImage before = f.m().ConfigImage;
-        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5));
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), QPoint(5, 5));
         QApplication::sendEvent(f.page->Button_edit, &menuKey);
         f.choose(f.page->PopupMenu1->outputEntries[3][1]);
         QCOMPARE(f.listValues(), QList<uint8_t> { Out1Pulse });
@@ -242,7 +242,7 @@ private slots:
         QCOMPARE(f.page->LB_outs->count(), 8);
         QVERIFY(!f.page->Button_dodaj->isEnabled());
         const MemoryImage before = f.m().ConfigImage;
-        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5));
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), QPoint(5, 5));
         QApplication::sendEvent(f.page->Button_edit, &menuKey);
         f.choose(f.page->PopupMenu1->outputEntries[0][2]);
         QCOMPARE(f.page->LB_outs->count(), 8);
