@@ -14,6 +14,7 @@
 #include "editors/detectorspage.h"
 #include "editors/inputspage.h"
 #include "editors/outputspage.h"
+#include "editors/remotespage.h"
 #include "enroll/newdevicedialog.h"
 #include "link/portnames.h"
 #include "protocol/loginfiles.h"
@@ -269,6 +270,7 @@ void TForm1::buildPages()
     }
     setPage("TS_OUTS", new OutputsPage(Memory, Names));
     setPage("TS_czujki", new DetectorsPage(pageContext()));
+    setPage("TS_PLT", new RemotesPage(pageContext()));
     setPage("TS_SYG", new InputsPage(pageContext()));
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
     connect(TS_testy->CB_DEB, &QCheckBox::toggled, this, [this](bool on) { Engine.CB_DEB = on; });
