@@ -44,13 +44,6 @@ constexpr int In2Col = 4;
 constexpr int TimeCol = 5;
 constexpr int SupervisionCol = 6;
 
-// "Usunąć urządzenie: Sygnalizator nr 2 ?"
-QString DeleteQuestion(int kind, int number)
-{
-    return QStringLiteral("Usunąć urządzenie") + QStringLiteral(": %1 ").arg(DeviceKindText(kind))
-        + QStringLiteral("nr") + QStringLiteral(" %1 ?").arg(number);
-}
-
 QString SignallingCellText(int position, int code)
 {
     return QString::number(position) + QStringLiteral(": ") + InputSignallingText(code);
@@ -511,7 +504,7 @@ void InputsPage::BB_usygClick()
     // Only a siren that is there is deleted, and only after a Yes.
     if (row < 1 || row > Mem::SirenCount || sirenSerial(row) == 0)
         return;
-    if (host_.MessageDlg(DeleteQuestion(KindSiren, row), MsgKind::Confirmation, MsgButtons::YesNo)
+    if (host_.MessageDlg(DeleteDeviceQuestion(KindSiren, row), MsgKind::Confirmation, MsgButtons::YesNo)
         != MsgAnswer::Yes)
         return;
     const int slot = row - 1;

@@ -54,12 +54,6 @@ constexpr int PictureTop = 2;
 constexpr int WidePictureLeft = 16;
 const QColor CaptionColor { 0x00, 0x00, 0xFF };
 
-// "Usunąć urządzenie: Pilot nr 5 ?"
-QString DeleteQuestion(int row)
-{
-    return QStringLiteral("Usunąć urządzenie: %1 nr %2 ?").arg(DeviceKindText(KindRemote)).arg(row);
-}
-
 // "5: pilot nr 5"
 QString LinkEntryText(int number)
 {
@@ -701,7 +695,7 @@ void RemotesPage::BB_upltClick()
     const int row = SG_plt->currentRow();
     if (!IsRemoteRow(row) || Serial(context_.memory, row - 1) == 0)
         return;
-    if (context_.host.MessageDlg(DeleteQuestion(row), MsgKind::Confirmation, MsgButtons::YesNo)
+    if (context_.host.MessageDlg(DeleteDeviceQuestion(KindRemote, row), MsgKind::Confirmation, MsgButtons::YesNo)
         != MsgAnswer::Yes)
         return;
     WriteSerial(0, context_.memory.ConfigImage, Mem::RemoteSerials + 4 * (row - 1));

@@ -444,7 +444,7 @@ void TFormNewDev::BitBtn_nextClick()
     context_.host.Update_();
     ++busy_;
     if (!context_.names.SaveNamesFile(DataFileCommands::NamesFilePath(context_.settings.DataFolder())))
-        context_.host.MessageDlg(DataFiles::WriteFailedText(), MsgKind::Error, MsgButtons::Ok);
+        context_.host.MessageDlg(NamesStore::WriteFailedText(), MsgKind::Error, MsgButtons::Ok);
     --busy_;
     step = 0;
     ManageIt();
