@@ -157,7 +157,7 @@ void InputsPage::buildControls()
     B_2->setObjectName(QStringLiteral("B_2"));
     B_2->setAccessibleName(InputHeaders[SignalCol]);
     B_2->setToolTip(InputHeaders[SignalCol]);
-    B_2->setFixedSize(std::max(24, fm.horizontalAdvance(MenuButtonText) + 10), rowHeight + 1);
+    B_2->setFixedSize(std::max(24, fm.horizontalAdvance(MenuButtonText) + 10), SG_INs->rowHeight(1) + 1);
     connect(B_2, &QPushButton::clicked, this, [this] { B_2Click(); });
 
     GroupBox10 = new QGroupBox(SirensGroupText, this);

@@ -39,5 +39,5 @@ struct PageContext {
     bool serviceMode = false;
     // The modal wait window of the shell ("Usuwanie" while a siren is
     // deleted); returns once the window has closed itself.
-    std::function<void(const QString& caption)> showProgress;
+    std::function<void(const QString& caption)> showProgress {};
 };
