@@ -1,6 +1,7 @@
 #include "config/settings.h"
 
 #include "config/folders.h"
+#include "config/registrybinary.h"
 
 #include <QSettings>
 
@@ -40,18 +41,37 @@ void Settings::WriteSetting(const QString& key, const QString& valueName, const 
         settings->setValue(valueName, text);
 }
 
+bool Settings::usesRegistryBinary() const
+{
+    return iniFile_.isEmpty() && RegistryBinaryAvailable();
+}
+
 QByteArray Settings::ReadSettingBytes(const QString& key, const QString& valueName) const
 {
     const auto settings = open(key);
     if (!settings)
         return {};
+    // The registry keeps raw bytes; QSettings would read back only what it
+    // wrote itself as text.
+    if (usesRegistryBinary()) {
+        const auto bytes = ReadRegistryBinary(Key().toStdWString(), valueName.toStdWString());
+        return bytes ? QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size()))
+                     : QByteArray();
+    }
     return settings->value(valueName).toByteArray();
 }
 
 void Settings::WriteSettingBytes(const QString& key, const QString& valueName, const QByteArray& bytes)
 {
-    if (const auto settings = open(key))
-        settings->setValue(valueName, bytes);
+    const auto settings = open(key);
+    if (!settings)
+        return;
+    if (usesRegistryBinary()) {
+        WriteRegistryBinary(
+            Key().toStdWString(), valueName.toStdWString(), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        return;
+    }
+    settings->setValue(valueName, bytes);
 }
 
 std::optional<int32_t> Settings::ReadSettingInt(const QString& key, const QString& valueName) const

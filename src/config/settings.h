@@ -25,7 +25,8 @@ public:
     QString ReadSetting(const QString& key, const QString& valueName) const;
     // Skipped silently when the key cannot be opened.
     void WriteSetting(const QString& key, const QString& valueName, const QString& text);
-    // Raw bytes (window placements); empty when missing.
+    // Raw bytes (window placements); empty when missing. In the Windows
+    // registry they are REG_BINARY values, byte for byte.
     QByteArray ReadSettingBytes(const QString& key, const QString& valueName) const;
     void WriteSettingBytes(const QString& key, const QString& valueName, const QByteArray& bytes);
     // A 32-bit integer; none when the value is missing or not a number.
@@ -42,6 +43,7 @@ public:
 
 private:
     std::unique_ptr<QSettings> open(const QString& key) const;
+    bool usesRegistryBinary() const;
 
     QString iniFile_;
     QString dataFolder_;

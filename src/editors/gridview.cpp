@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 GridView::GridView(GridModel* model, QWidget* parent)
     : QTableView(parent)
@@ -32,6 +33,69 @@ GridView::GridView(GridModel* model, QWidget* parent)
     setPalette(p);
     if (model_->rowCount() > model_->fixedRows() && model_->columnCount() > model_->fixedCols())
         setCurrentCell(model_->fixedCols(), model_->fixedRows());
+
+    if (model_->fixedRows() > 0 && model_->fixedRows() < model_->rowCount()) {
+        // Pixel scrolling, so that no row hides half under the fixed ones.
+        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        frozen_ = new QTableView(this);
+        frozen_->setModel(model_);
+        frozen_->setItemDelegate(delegate_);
+        frozen_->horizontalHeader()->hide();
+        frozen_->verticalHeader()->hide();
+        frozen_->horizontalHeader()->setMinimumSectionSize(1);
+        frozen_->verticalHeader()->setMinimumSectionSize(1);
+        frozen_->setFocusPolicy(Qt::NoFocus);
+        frozen_->setSelectionMode(QAbstractItemView::NoSelection);
+        frozen_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        frozen_->setFrameShape(QFrame::NoFrame);
+        frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        frozen_->setWordWrap(false);
+        frozen_->setPalette(p);
+        frozen_->setAccessibleName(QStringLiteral("header"));
+        for (int r = model_->fixedRows(); r < model_->rowCount(); ++r)
+            frozen_->setRowHidden(r, true);
+        connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int col, int, int width) { frozen_->setColumnWidth(col, width); });
+        connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int row, int, int height) {
+            if (row < model_->fixedRows())
+                frozen_->setRowHeight(row, height);
+            updateGeometries();
+        });
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, frozen_->horizontalScrollBar(),
+            &QScrollBar::setValue);
+    }
+}
+
+int GridView::fixedRowsHeight() const
+{
+    int h = 0;
+    for (int r = 0; r < model_->fixedRows(); ++r)
+        h += rowHeight(r);
+    return h;
+}
+
+void GridView::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (!frozen_)
+        return;
+    frozen_->setShowGrid(showGrid());
+    frozen_->setGridStyle(gridStyle());
+    const QRect v = viewport()->geometry();
+    frozen_->setGeometry(v.x(), v.y(), v.width(), std::min(fixedRowsHeight(), v.height()));
+    frozen_->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+    frozen_->raise();
+}
+
+void GridView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    QTableView::scrollTo(index, hint);
+    if (!frozen_ || !index.isValid() || index.row() < model_->fixedRows())
+        return;
+    const int covered = fixedRowsHeight() - visualRect(index).top();
+    if (covered > 0)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - covered);
 }
 
 double FontScale(const QWidget* widget)
@@ -125,7 +189,9 @@ QLineEdit* GridView::inplaceEditor() const
 QRect GridView::cellRect(int col, int row) const
 {
     const QRect r = visualRect(model_->index(row, col));
-    return r.isValid() ? r.translated(viewport()->geometry().topLeft()) : QRect();
+    if (!r.isValid() || (row >= model_->fixedRows() && r.top() < fixedRowsHeight() && frozen_))
+        return QRect();
+    return r.translated(viewport()->geometry().topLeft());
 }
 
 void GridView::keyPressEvent(QKeyEvent* event)

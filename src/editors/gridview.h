@@ -13,7 +13,9 @@
 //     editor, before anything else; returning true swallows it;
 //   - cellRect and topLeftChanged: to keep a "..." button floating over a
 //     cell of the current row while the grid scrolls;
-//   - EditorFreeLength and NameKeyRefused: the 32-character name limit.
+//   - EditorFreeLength and NameKeyRefused: the 32-character name limit;
+//   - the fixed rows stay in place when a tall grid scrolls (a frozen copy
+//     of them lies over the top of the cells), like the header of any grid.
 // Usage: construct with the GridModel, set column widths and row heights
 // (setRowHeights, then setRowHeight for a taller header), wire keyPress,
 // keyDown and dblClick to the page's handlers and cellSelected to its
@@ -67,8 +69,11 @@ public:
     std::function<bool(QKeyEvent* event)> keyDown;
     std::function<void()> dblClick;
 
-    // The cell's rectangle in the grid widget's own coordinates.
+    // The cell's rectangle in the grid widget's own coordinates; invalid for
+    // a cell scrolled under the fixed rows.
     QRect cellRect(int col, int row) const;
+    // Height of the fixed rows that stay in place.
+    int fixedRowsHeight() const;
 
     // The open in-place editor, or null.
     QLineEdit* inplaceEditor() const;
@@ -86,11 +91,14 @@ protected:
     void keyboardSearch(const QString&) override { }
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void scrollContentsBy(int dx, int dy) override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void updateGeometries() override;
 
 private:
     GridModel* model_;
     GridDelegate* delegate_;
     bool forwardingKey_ = false;
+    QTableView* frozen_ = nullptr; // the fixed rows, over the top of the cells
 };
 
 // How much larger than the normal 9-point font the widget's font is; never

@@ -3,6 +3,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QtTest>
 
 class TestGridShared : public QObject
@@ -307,6 +308,43 @@ private slots:
         const QRect inGrid = view.cellRect(2, 1);
         QCOMPARE(inGrid.size(), check.size());
         QCOMPARE(inGrid.topLeft(), view.viewport()->mapTo(&view, check.topLeft()));
+    }
+
+    // A grid taller than its place keeps its fixed row in sight, and a cell
+    // reached with the keyboard is never left hidden under it.
+    void fixedRowsStayWhileScrolling()
+    {
+        auto* model = new GridModel(3, 41, 1, 1);
+        model->setHandlers(
+            [](int c, int r) {
+                GridCell cell;
+                cell.text = r == 0 ? QStringLiteral("Head %1").arg(c) : QStringLiteral("%1/%2").arg(c).arg(r);
+                return cell;
+            },
+            [](int, int) { return CellAccess {}; }, nullptr);
+        GridView view(model);
+        view.setRowHeights(19);
+        view.setRowHeight(0, 30);
+        view.resize(200, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        view.setCurrentCell(1, 40);
+        QVERIFY(view.verticalScrollBar()->value() > 0);
+        auto* header = view.findChild<QTableView*>();
+        QVERIFY(header && header->isVisible());
+        QCOMPARE(header->geometry().top(), view.viewport()->geometry().top());
+        QCOMPARE(header->height(), 30);
+        QVERIFY(!header->isRowHidden(0) && header->isRowHidden(1));
+        // What is drawn at the top is the header, not a scrolled cell.
+        QCOMPARE(header->indexAt(QPoint(5, 5)).row(), 0);
+        QVERIFY(!view.cellRect(1, 1).isValid());
+
+        for (int r = 40; r > 1; --r)
+            QTest::keyClick(&view, Qt::Key_Up);
+        QCOMPARE(view.currentRow(), 1);
+        QVERIFY(view.visualRect(model->index(1, 1)).top() >= 30);
+        QVERIFY(view.cellRect(1, 1).isValid());
     }
 };
 
