@@ -21,11 +21,21 @@ const QColor MarkGreen(0x00, 0x80, 0x00);
 const QColor MarkLime(0x00, 0xFF, 0x00);
 const QColor Cursor(0xC0, 0xC0, 0xC0);
 
-QColor rgb(uint32_t c)
-{
-    return QColor(int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF));
-}
 } // namespace
+
+QColor RgbColor(uint32_t rgb)
+{
+    return QColor(int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF));
+}
+
+void SetPanelColours(QWidget* widget, const QColor& background, const QColor& text)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, background);
+    p.setColor(QPalette::WindowText, text);
+    widget->setPalette(p);
+    widget->setAutoFillBackground(true);
+}
 
 int ChartSurface::width() const
 {
@@ -89,7 +99,7 @@ void ChartColumn(
     for (int c = 0; c < ChannelCount; ++c) {
         if (!(mask & (1u << c)))
             continue;
-        p.setPen(QPen(rgb(ChannelColors[size_t(c)]), 1));
+        p.setPen(QPen(RgbColor(ChannelColors[size_t(c)]), 1));
         p.drawLine(QPoint(x - 1, plot - state.last[size_t(c)]), QPoint(x, plot - h[size_t(c)]));
         state.last[size_t(c)] = h[size_t(c)];
     }
@@ -102,10 +112,7 @@ ChartBox::ChartBox(QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    SetPanelColours(this, Qt::black, Qt::white);
     setMinimumSize(40, 40);
 }
 

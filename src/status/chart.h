@@ -13,6 +13,11 @@ constexpr int ChannelCount = 10; // A..J
 // The colour of each trace A..J as 0xRRGGBB.
 extern const std::array<uint32_t, ChannelCount> ChannelColors;
 
+// 0xRRGGBB as a colour.
+QColor RgbColor(uint32_t rgb);
+// Background and text colours of a strip or label (the charts' black panels).
+void SetPanelColours(QWidget* widget, const QColor& background, const QColor& text);
+
 // What every surface shares: the width last drawn and each channel's last
 // plotted height.
 struct ChartState {

@@ -66,11 +66,6 @@ constexpr Region Regions[] = {
     { KindRemote, Mem::RemoteSerials, Mem::RemoteCount },
 };
 
-QColor rgb(uint32_t c)
-{
-    return QColor(int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF));
-}
-
 class DiagDelegate : public GridDelegate
 {
 public:
@@ -362,7 +357,7 @@ void DiagPage::SG_diagDrawCell(QPainter& painter, const QRect& rect, int col, co
             const uint32_t colour = look.liveColours ? LevelColor(v) : 0;
             const int h = LevelBarHeight(rect.height(), v);
             painter.fillRect(QRect(part.left(), part.bottom() + 1 - h, partWidth, h),
-                colour != 0 ? rgb(colour) : look.fill);
+                colour != 0 ? RgbColor(colour) : look.fill);
             const QString label = LevelLabel(v, SG_diagTag == 1);
             if (label.isEmpty())
                 continue;

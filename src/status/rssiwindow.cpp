@@ -24,15 +24,6 @@ const char* const ScaleTexts[] = { "-10dBm", "-30dBm", "-50dBm", "-70dBm", "-90d
 const QColor Aqua(0x00, 0xFF, 0xFF);
 const QColor WarningColour(0xFF, 0x00, 0x80);
 constexpr int StopColumns = 3;
-
-void SetColours(QWidget* w, const QColor& background, const QColor& text)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, background);
-    p.setColor(QPalette::WindowText, text);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
 } // namespace
 
 TForm_RSSI::TForm_RSSI(RfCharts& charts, Settings& settings, QWidget* parent)
@@ -48,12 +39,12 @@ TForm_RSSI::TForm_RSSI(RfCharts& charts, Settings& settings, QWidget* parent)
 
     Panel2 = new QWidget(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
-    SetColours(Panel2, Qt::black, Aqua);
+    SetPanelColours(Panel2, Qt::black, Aqua);
     int scaleWidth = 41;
     for (size_t i = 0; i < ScaleLabels.size(); ++i) {
         auto* l = new QLabel(QString::fromLatin1(ScaleTexts[i]), Panel2);
         l->setObjectName(QStringLiteral("Label%1").arg(i + 2));
-        SetColours(l, Qt::black, Aqua);
+        SetPanelColours(l, Qt::black, Aqua);
         l->adjustSize();
         scaleWidth = std::max(scaleWidth, l->width() + 4);
         ScaleLabels[i] = l;

@@ -46,19 +46,6 @@ QChar letter(int channel)
     return QChar(u'A' + channel);
 }
 
-QColor rgb(uint32_t c)
-{
-    return QColor(int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF));
-}
-
-void SetColours(QWidget* w, const QColor& background, const QColor& text)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, background);
-    p.setColor(QPalette::WindowText, text);
-    w->setPalette(p);
-}
-
 QSpinBox* spin(const QString& name, int min, int max, int step, QWidget* parent)
 {
     auto* s = new QSpinBox(parent);
@@ -95,13 +82,12 @@ WykrPage::WykrPage(const PageContext& context, RfCharts& charts, QWidget* parent
 
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("Panel3"));
-    strip->setAutoFillBackground(true);
-    SetColours(strip, Qt::black, Qt::white);
+    SetPanelColours(strip, Qt::black, Qt::white);
     auto* grid = new QGridLayout(strip);
     for (int i = 0; i < 10; ++i) {
         auto* l = new QLabel(QString(letter(i)), strip);
         l->setObjectName(i == 0 ? QStringLiteral("Label4a") : QStringLiteral("Label%1").arg(i + 4));
-        SetColours(l, Qt::black, rgb(ChannelColors[size_t(i)]));
+        SetPanelColours(l, Qt::black, RgbColor(ChannelColors[size_t(i)]));
         l->setAlignment(Qt::AlignCenter);
         ChannelLabels[size_t(i)] = l;
         diagSE[size_t(i)] = spin(QStringLiteral("SpinEdit%1").arg(i + 3), ScaleMin, ScaleMax, 1, strip);
@@ -123,7 +109,7 @@ WykrPage::WykrPage(const PageContext& context, RfCharts& charts, QWidget* parent
     CB_RSSI = new QCheckBox(RssiText, strip);
     CB_RSSI->setObjectName(QStringLiteral("CB_RSSI"));
     for (QCheckBox* c : { CheckBox11, CB_RSSI })
-        SetColours(c, Qt::black, Qt::white);
+        SetPanelColours(c, Qt::black, Qt::white);
     grid->addWidget(CheckBox11, 1, 13);
     grid->addWidget(CB_RSSI, 1, 14);
     grid->setColumnStretch(15, 1);

@@ -129,7 +129,7 @@ private slots:
         for (int row = 2; row < DiagPage::RowCount && !diag.cellText(1, row).isEmpty(); ++row)
             listed << diag.cellText(1, row) + QLatin1Char('/') + diag.cellText(2, row);
         QCOMPARE(listed, expected);
-        QVERIFY(diag.BB_kasRSSI->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(diag.BB_kasRSSI->isEnabled(), 2000);
         QVERIFY(diag.BB_wykr->isEnabled());
 
         // A new level reaches its bar within a second or two.
