@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdlib>
 
 namespace
@@ -172,7 +173,7 @@ void WykrPage::Wykres(const ShortBytes& frame)
     // 1. The reply from its length byte on.
     QString line;
     if (frame.size() > LengthByte) {
-        const int count = std::min(int(frame[LengthByte]) - 1, frame.size() - LengthByte);
+        const int count = std::clamp(int(frame[LengthByte]) - 1, 0, frame.size() - LengthByte);
         line = HexDump(frame.mid(LengthByte, count)) + QString(8, QLatin1Char(' '));
     }
     // 2. One list entry per value.

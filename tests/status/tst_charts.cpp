@@ -248,6 +248,19 @@ private slots:
         QCOMPARE(f.h.delays, QList<int> { 5 });
     }
 
+    void cutReplyIsHarmless()
+    {
+        PageFixture f;
+        RfCharts charts(f.h.engine);
+        WykrPage page(f.context(), charts);
+        page.Wykres(chartFrame({ 1, 2 }));
+        // A length byte promising more than arrived: only what arrived is shown.
+        page.Wykres(ShortBytes { 0xFF, 0xFF, 0x20, 0x0B, 0x00, 0x01, 0x00 });
+        QCOMPARE(page.CLB_w->count(), 0);
+        QCOMPARE(page.Label3->text(), QStringLiteral("20 0B 00 01 00         "));
+        QCOMPARE(page.PB1->surface().x, 2);
+    }
+
     void chartPageTicks()
     {
         PageFixture f;
