@@ -257,7 +257,8 @@ void TForm1::buildPages()
     }
     setPage("TS_OUTS", new OutputsPage(Memory, Names));
     setPage("TS_diag", TS_diag = new DiagPage(pageContext()));
-    setPage("TS_wykr", TS_wykr = new WykrPage(pageContext(), TS_diag->Charts));
+    if (serviceMode_)
+        setPage("TS_wykr", TS_wykr = new WykrPage(pageContext(), TS_diag->Charts));
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
     connect(TS_testy->CB_DEB, &QCheckBox::toggled, this, [this](bool on) { Engine.CB_DEB = on; });
     Engine.CB_DEB = TS_testy->CB_DEB->isChecked();

@@ -2,6 +2,7 @@
 // bars drawn from the live status, the unit switch and the two clear buttons.
 #include "pagefixture.h"
 #include "protocol/levels.h"
+#include "status/chart.h"
 #include "status/diagpage.h"
 #include "status/rssiwindow.h"
 
@@ -312,10 +313,15 @@ private slots:
     {
         DiagFixture f;
         QCOMPARE(f.page.BB_wykr->text(), QString::fromUtf8("Podgląd RF"));
+        // Without a chart page (normal mode) and the window closed, reply 08 draws nothing.
+        f.page.Charts.RfLevel(60);
+        QCOMPARE(f.page.Form_RSSI->PB1->surface().x, 0);
         f.page.BB_wykr->click();
         QVERIFY(f.page.Form_RSSI->isVisible());
         QVERIFY(f.page.Form_RSSI->isModal());
         QVERIFY(f.h.engine.CB_RSSI);
+        f.page.Charts.RfLevel(60);
+        QCOMPARE(f.page.Form_RSSI->PB1->surface().x, 1);
         f.page.Form_RSSI->BitBtn1->click();
         QVERIFY(!f.page.Form_RSSI->isVisible());
         QVERIFY(!f.h.engine.CB_RSSI);
