@@ -109,8 +109,12 @@ WykrPage::WykrPage(const PageContext& context, RfCharts& charts, QWidget* parent
     CheckBox11->setObjectName(QStringLiteral("CheckBox11"));
     CB_RSSI = new QCheckBox(RssiText, strip);
     CB_RSSI->setObjectName(QStringLiteral("CB_RSSI"));
-    for (QCheckBox* c : { CheckBox11, CB_RSSI })
-        SetPanelColours(c, Qt::black, Qt::white);
+    // Captions readable on the black strip, which shows through.
+    for (QCheckBox* c : { CheckBox11, CB_RSSI }) {
+        QPalette p = c->palette();
+        p.setColor(QPalette::WindowText, Qt::white);
+        c->setPalette(p);
+    }
     grid->addWidget(CheckBox11, 1, 13);
     grid->addWidget(CB_RSSI, 1, 14);
     grid->setColumnStretch(15, 1);
