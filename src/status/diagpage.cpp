@@ -118,6 +118,7 @@ DiagPage::DiagPage(const PageContext& context, QWidget* parent)
 {
     setObjectName(QStringLiteral("TS_diag"));
     setWindowTitle(PageCaption);
+    setAccessibleName(PageCaption);
 
     auto* model = new GridModel(ColCount, RowCount, 1, 1);
     model->setGridColor(GridColors::Editable);

@@ -71,6 +71,7 @@ WykrPage::WykrPage(const PageContext& context, RfCharts& charts, QWidget* parent
 {
     setObjectName(PageCaption);
     setWindowTitle(PageCaption);
+    setAccessibleName(PageCaption);
 
     CLB_w = new QListWidget(this);
     CLB_w->setObjectName(QStringLiteral("CLB_w"));

@@ -313,6 +313,9 @@ private slots:
     {
         DiagFixture f;
         QCOMPARE(f.page.BB_wykr->text(), QString::fromUtf8("Podgląd RF"));
+        for (QWidget* w : { static_cast<QWidget*>(&f.page), static_cast<QWidget*>(f.page.SG_diag) })
+            QCOMPARE(w->accessibleName(), QStringLiteral("Diagnostyka"));
+        QCOMPARE(f.page.BB_kasRSSI->accessibleName(), QStringLiteral("Kasuj pomiary"));
         // Without a chart page (normal mode) and the window closed, reply 08 draws nothing.
         f.page.Charts.RfLevel(60);
         QCOMPARE(f.page.Form_RSSI->PB1->surface().x, 0);
