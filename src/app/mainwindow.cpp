@@ -18,9 +18,11 @@
 #include "enroll/newdevicedialog.h"
 #include "link/portnames.h"
 #include "protocol/loginfiles.h"
+#include "status/diagpage.h"
 #include "status/lamp.h"
 #include "status/statuspanel.h"
 #include "status/testpage.h"
+#include "status/wykrpage.h"
 
 #include <QAbstractEventDispatcher>
 #include <QActionGroup>
@@ -272,6 +274,9 @@ void TForm1::buildPages()
     setPage("TS_czujki", new DetectorsPage(pageContext()));
     setPage("TS_PLT", new RemotesPage(pageContext()));
     setPage("TS_SYG", new InputsPage(pageContext()));
+    setPage("TS_diag", TS_diag = new DiagPage(pageContext()));
+    if (serviceMode_)
+        setPage("TS_wykr", TS_wykr = new WykrPage(pageContext(), TS_diag->Charts));
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
     connect(TS_testy->CB_DEB, &QCheckBox::toggled, this, [this](bool on) { Engine.CB_DEB = on; });
     Engine.CB_DEB = TS_testy->CB_DEB->isChecked();
@@ -369,15 +374,7 @@ void TForm1::FormCreate(const QStringList& arguments, const QString& portOverrid
     // 7. Data folder and log file.
     Files.CurrentDataFile.clear();
     settings_.SetUpFolders();
-    // 8. Chart settings.
-    diagSE.clear();
-    for (int i = 0; i < 10; ++i) {
-        const QString v = settings_.ReadSetting(Settings::Key(), QStringLiteral("dse%1").arg(i));
-        diagSE << (v.isEmpty() ? QStringLiteral("100") : v);
-    }
-    SpinEdit2 = settings_.ReadSetting(Settings::Key(), QStringLiteral("ddel"));
-    if (SpinEdit2.isEmpty())
-        SpinEdit2 = QStringLiteral("5");
+    // 8.-9. The chart page keeps its own settings.
     // 10.-11. Indicators and the not-connected state.
     STATupdate(ShortBytes());
     // 13.
@@ -446,9 +443,6 @@ void TForm1::FormDestroy()
     SaveWindowPlace(*this, settings_);
     if (portOverride_.isEmpty() || Comm.DeviceName() != portOverride_)
         settings_.WriteSetting(Settings::Key(), QStringLiteral("RS"), Comm.DeviceName());
-    for (int i = 0; i < diagSE.size(); ++i)
-        settings_.WriteSetting(Settings::Key(), QStringLiteral("dse%1").arg(i), diagSE[i]);
-    settings_.WriteSetting(Settings::Key(), QStringLiteral("ddel"), SpinEdit2);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
@@ -777,6 +771,17 @@ void TForm1::PBar_clr()
 void TForm1::PBar_position(int position)
 {
     PgBar1->setValue(position);
+}
+
+void TForm1::RfLevel(uint8_t level)
+{
+    TS_diag->Charts.RfLevel(level);
+}
+
+void TForm1::Wykres(const ShortBytes& frame)
+{
+    if (TS_wykr)
+        TS_wykr->Wykres(frame);
 }
 
 void TForm1::SirenDeleted(int, int progressValue)

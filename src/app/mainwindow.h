@@ -11,7 +11,8 @@
 #include "link/comm64.h"
 #include "protocol/commandengine.h"
 #include "protocol/enginehost.h"
-#include "status/livestatus.h"
+#include "protocol/levels.h"
+#include "protocol/livestatus.h"
 #include "status/statuspanelhost.h"
 
 #include <QKeySequence>
@@ -36,6 +37,8 @@ class TFormComm;
 class TFormNewDev;
 class TForm_Delay;
 class TestPage;
+class DiagPage;
+class WykrPage;
 class WavePlayer;
 
 class TForm1 : public QMainWindow, public EngineHost, public StatusPanelHost
@@ -74,17 +77,14 @@ public:
     QProgressBar* PgBar1 = nullptr;
     QTabWidget* PageControl1 = nullptr;
     TestPage* TS_testy = nullptr;
+    DiagPage* TS_diag = nullptr;
+    WykrPage* TS_wykr = nullptr; // service mode
     QStatusBar* StatusBar1 = nullptr;
     QLabel* StatusPanels[3] {};
     int StatusBarTag = 0;
     QMenu* Komunikacja1 = nullptr;
     QAction* Synchronizujwszystkieurzdzenia1 = nullptr;
     QMenu* Styl1 = nullptr;
-
-    // Texts of the chart page's scale boxes (SpinEdit3..12) and pacing box
-    // (SpinEdit2), kept with the settings until that page shows them.
-    QStringList diagSE;
-    QString SpinEdit2;
 
     TFormComm* FormComm = nullptr;
     TFormNewDev* FormNewDev = nullptr;
@@ -150,9 +150,9 @@ public:
     void Update_() override { PageControl1Change(); }
     void BlinkLamp() override;
     void Rx_NEW_DEVICE(const ShortBytes& payload) override;
-    void LevelReply(const ShortBytes&) override { }
-    void RfLevel(uint8_t) override { }
-    void Wykres(const ShortBytes&) override { Engine.ActiveCommand = ShortBytes { Cmd::None }; }
+    void LevelReply(const ShortBytes& payload) override { StoreLevelReply(Live, payload); }
+    void RfLevel(uint8_t level) override;
+    void Wykres(const ShortBytes& frame) override;
     void SirenDeleted(int sirenIndex, int progressValue) override;
     ShortBytes RawCommand() override { return ShortBytes { Cmd::Status }; }
 

@@ -1,16 +1,3 @@
 #pragma once
-// What the status replies and the level replies leave for the diagnostics
-// page: trouble masks per device kind (bit n-1 = slot n) and radio levels.
-#include <array>
-#include <cstdint>
-
-struct LiveStatus {
-    std::array<uint32_t, 4> FtbMask {};
-    std::array<uint32_t, 4> FtrMask {};
-    std::array<uint32_t, 4> TamperMask {};
-    std::array<uint32_t, 4> TamperMemory {};
-    uint8_t ControllerTamper = 0;
-    std::array<std::array<uint32_t, 32>, 4> LevelTable {};
-
-    void clearLevels() { LevelTable = {}; }
-};
+// LiveStatus lives with the protocol, which fills it; kept for older includes.
+#include "protocol/livestatus.h"

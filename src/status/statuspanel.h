@@ -2,7 +2,7 @@
 // The strip of indicators under the toolbar that shows the controller's live
 // state, decoded from every status reply (STATupdate).
 #include "link/shortbytes.h"
-#include "status/livestatus.h"
+#include "protocol/livestatus.h"
 
 #include <QWidget>
 #include <array>

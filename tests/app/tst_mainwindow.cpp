@@ -12,11 +12,13 @@
 #endif
 #include "status/lamp.h"
 #include "status/statuspanel.h"
+#include "status/wykrpage.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -197,11 +199,10 @@ private slots:
         Env env;
         env.settings.WriteSetting(Settings::Key(), QStringLiteral("dse3"), QStringLiteral("250"));
         {
-            TForm1 w(env.settings, {});
-            QCOMPARE(w.diagSE.size(), 10);
-            QCOMPARE(w.diagSE[0], QStringLiteral("100"));
-            QCOMPARE(w.diagSE[3], QStringLiteral("250"));
-            QCOMPARE(w.SpinEdit2, QStringLiteral("5"));
+            TForm1 w(env.settings, { QStringLiteral("/qdkm") });
+            QCOMPARE(w.TS_wykr->diagSE[0]->text(), QStringLiteral("100"));
+            QCOMPARE(w.TS_wykr->diagSE[3]->text(), QStringLiteral("250"));
+            QCOMPARE(w.TS_wykr->SpinEdit2->text(), QStringLiteral("5"));
         }
         QCOMPARE(env.settings.ReadSetting(Settings::Key(), QStringLiteral("dse3")), QStringLiteral("250"));
         QCOMPARE(env.settings.ReadSetting(Settings::Key(), QStringLiteral("dse9")), QStringLiteral("100"));
