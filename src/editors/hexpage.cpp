@@ -138,6 +138,12 @@ bool HexPage::SG_HEXKeyDown(QKeyEvent* event)
         SG_HEX->scrollTo(SG_HEX->currentIndex());
         return true;
     }
+    // Space is the accept-all gesture's keyboard path, as a double click
+    // stands for Space on the other grids.
+    if (event->key() == Qt::Key_Space && !SG_HEX->inplaceEditor() && event->modifiers() == Qt::NoModifier) {
+        SG_HEXDblClick();
+        return true;
+    }
     if (event->key() == Qt::Key_Right && SG_HEX->inplaceEditor() && col < AddressCol) {
         SG_HEX->setCurrentCell(col + 1, row);
         return true;

@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -112,8 +113,10 @@ TestPage::TestPage(const PageContext& context, QWidget* parent)
     outer->setStretchFactor(0, 3);
     outer->setStretchFactor(1, 0);
     outer->setStretchFactor(2, 2);
-    for (QPlainTextEdit* m : { Memo1, Memo2, Memo4, Memo5 })
+    for (QPlainTextEdit* m : { Memo1, Memo2, Memo4, Memo5 }) {
+        m->installEventFilter(this);
         m->viewport()->installEventFilter(this);
+    }
 
     CommandEngine& engine = context_.engine;
     connect(CB_DEB, &QCheckBox::toggled, this, [&engine](bool on) { engine.CB_DEB = on; });
@@ -266,8 +269,14 @@ void TestPage::setSirenItem(int siren, int item)
 
 bool TestPage::eventFilter(QObject* watched, QEvent* event)
 {
+    // A double click clears a memo; Delete does the same from the keyboard.
     if (event->type() == QEvent::MouseButtonDblClick)
         if (auto* m = qobject_cast<QPlainTextEdit*>(watched->parent())) {
+            Memo1DblClick(m);
+            return true;
+        }
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete)
+        if (auto* m = qobject_cast<QPlainTextEdit*>(watched)) {
             Memo1DblClick(m);
             return true;
         }

@@ -192,9 +192,12 @@ private slots:
     {
         QTest::addColumn<int>("row");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("row 2") << 2 << true;
-        QTest::newRow("row 1") << 1 << false;
-        QTest::newRow("row 3") << 3 << false;
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("row 2") << 2 << true << false;
+        QTest::newRow("row 1") << 1 << false << false;
+        QTest::newRow("row 3") << 3 << false << false;
+        QTest::newRow("Space on row 2") << 2 << true << true;
+        QTest::newRow("Space on row 3") << 3 << false << true;
     }
     void doubleClickAcceptsAll()
     {
@@ -204,7 +207,13 @@ private slots:
         f.memory.cfg(0x10D1) = 0x05; // service password, a field of another page
         f.memory.cfg(0x13C8) = 0x20; // an output time
         f.memory.cfg(0x0020) = 0x11; // outside the area: copied as well
-        f.doubleClick(5, row);
+        QFETCH(bool, keyboard);
+        if (keyboard) {
+            f.grid()->setCurrentCell(5, row);
+            QTest::keyClick(f.grid(), Qt::Key_Space);
+        } else {
+            f.doubleClick(5, row);
+        }
         QCOMPARE(f.memory.ModuleCopy == f.memory.ConfigImage, accepted);
         QCOMPARE(f.memory.Differs(0x10D1, 1), !accepted);
         QCOMPARE(f.background(2, f.rowOf(0x10D1)) == QColor(0xFF, 0x80, 0x80), !accepted);

@@ -363,6 +363,9 @@ private slots:
             f.page->show();
             QTest::mouseDClick(m->viewport(), Qt::LeftButton);
             QVERIFY2(m->toPlainText().isEmpty(), qPrintable(m->objectName()));
+            m->appendPlainText(QStringLiteral("line"));
+            QTest::keyClick(m, Qt::Key_Delete);
+            QVERIFY2(m->toPlainText().isEmpty(), qPrintable(m->objectName()));
             QVERIFY(!m->accessibleName().isEmpty());
         }
         // A long session keeps a window of the latest lines.
