@@ -12,6 +12,7 @@
 #include "config/settings.h"
 #include "config/textutil.h"
 #include "editors/detectorspage.h"
+#include "editors/hexpage.h"
 #include "editors/inputspage.h"
 #include "editors/outputspage.h"
 #include "editors/remotespage.h"
@@ -259,15 +260,13 @@ void TForm1::buildPages()
 {
     PageControl1 = new QTabWidget(centralWidget());
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    // In normal mode the service pages are not created at all, so no key or
+    // gesture on the tab bar can reach them.
     for (const PageInfo& info : Pages) {
-        QWidget* w;
-        if (QLatin1String(info.name) == QLatin1String("TS_testy")) {
-            TS_testy = new TestPage(PageControl1);
-            w = TS_testy;
-        } else {
-            w = new QWidget(PageControl1);
-            w->setObjectName(QString::fromLatin1(info.name));
-        }
+        if (info.serviceOnly && !serviceMode_)
+            continue;
+        auto* w = new QWidget(PageControl1);
+        w->setObjectName(QString::fromLatin1(info.name));
         PageControl1->addTab(w, QString::fromUtf8(info.caption));
     }
     setPage("TS_OUTS", new OutputsPage(Memory, Names));
@@ -275,11 +274,20 @@ void TForm1::buildPages()
     setPage("TS_PLT", new RemotesPage(pageContext()));
     setPage("TS_SYG", new InputsPage(pageContext()));
     setPage("TS_diag", TS_diag = new DiagPage(pageContext()));
-    if (serviceMode_)
+    if (serviceMode_) {
+        setPage("TS_HEX", new HexPage(pageContext()));
+        setPage("TS_testy", TS_testy = new TestPage(pageContext()));
+        tests_ = TS_testy;
+        connect(TS_testy, &TestPage::newDeviceDialogRequested, this, [this] {
+            if (ShowNewDeviceDialog)
+                ShowNewDeviceDialog();
+        });
         setPage("TS_wykr", TS_wykr = new WykrPage(pageContext(), TS_diag->Charts));
+        // One "DIAGNOSTICS" switch shown on two pages.
+        connect(TS_wykr->CheckBox11, &QCheckBox::toggled, TS_testy->CB_DIAGNOSTICS, &QCheckBox::setChecked);
+        connect(TS_testy->CB_DIAGNOSTICS, &QCheckBox::toggled, TS_wykr->CheckBox11, &QCheckBox::setChecked);
+    }
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
-    connect(TS_testy->CB_DEB, &QCheckBox::toggled, this, [this](bool on) { Engine.CB_DEB = on; });
-    Engine.CB_DEB = TS_testy->CB_DEB->isChecked();
 }
 
 QWidget* TForm1::page(const char* name) const
@@ -338,9 +346,6 @@ void TForm1::buildStatusBar()
 void TForm1::FormCreate(const QStringList& arguments, const QString& portOverride)
 {
     // 2. Service mode (serviceMode_ is known before the pages are built).
-    for (int i = 0; i < PageControl1->count(); ++i)
-        if (Pages[i].serviceOnly)
-            PageControl1->setTabVisible(i, serviceMode_);
     if (serviceMode_)
         Engine.Transfer.WriteStart = Mem::WriteStartService;
     // 3. First page; the idle handler runs whenever the event loop is about to wait.
@@ -740,21 +745,6 @@ void TForm1::STATupdate(const ShortBytes& frame)
     Panel13->STATupdate(frame);
 }
 
-void TForm1::Memo1Add(const QString& line)
-{
-    TestPage::addLine(TS_testy->Memo1, line);
-}
-
-void TForm1::Memo4Add(const QString& line)
-{
-    TestPage::addLine(TS_testy->Memo4, line);
-}
-
-void TForm1::Memo5Add(const QString& line)
-{
-    TestPage::addLine(TS_testy->Memo5, line);
-}
-
 void TForm1::PBar_set(int min, int max)
 {
     PgBar1->setRange(min, max);
@@ -837,29 +827,4 @@ void TForm1::showRadioEvent(const QString& text)
     setStatusPanel(2, line);
     StatusPanels[2]->setToolTip(text);
     StatusBarTag = 10;
-}
-
-void TForm1::addRadioEventLine(const QString& line)
-{
-    TestPage::addLine(TS_testy->Memo2, line);
-}
-
-void TForm1::setUptimeText(const QString& text)
-{
-    TS_testy->Label_UPTIME->setText(text);
-}
-
-bool TForm1::alarmOut1Checked()
-{
-    return TS_testy->CB_AL->isChecked();
-}
-
-bool TForm1::alarmIn2Checked()
-{
-    return TS_testy->CB_IN2->isChecked();
-}
-
-bool TForm1::rxBeepChecked()
-{
-    return TS_testy->CB_RXbeep->isChecked();
 }

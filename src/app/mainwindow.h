@@ -14,6 +14,7 @@
 #include "protocol/levels.h"
 #include "protocol/livestatus.h"
 #include "status/statuspanelhost.h"
+#include "status/testtools.h"
 
 #include <QKeySequence>
 #include <QList>
@@ -76,9 +77,9 @@ public:
     QWidget* PanelProgress = nullptr;
     QProgressBar* PgBar1 = nullptr;
     QTabWidget* PageControl1 = nullptr;
-    TestPage* TS_testy = nullptr;
+    TestPage* TS_testy = nullptr; // service mode only
     DiagPage* TS_diag = nullptr;
-    WykrPage* TS_wykr = nullptr; // service mode
+    WykrPage* TS_wykr = nullptr; // service mode only
     QStatusBar* StatusBar1 = nullptr;
     QLabel* StatusPanels[3] {};
     int StatusBarTag = 0;
@@ -138,11 +139,11 @@ public:
 
     // EngineHost
     void STATupdate(const ShortBytes& frame) override;
-    void Memo1Add(const QString& line) override;
-    void Memo4Add(const QString& line) override;
-    void Memo5Add(const QString& line) override;
-    void DecodeTraceA0(const ShortBytes&) override { }
-    void DecodeTrace90(const ShortBytes&) override { }
+    void Memo1Add(const QString& line) override { tests_->Memo1Add(line); }
+    void Memo4Add(const QString& line) override { tests_->Memo4Add(line); }
+    void Memo5Add(const QString& line) override { tests_->Memo5Add(line); }
+    void DecodeTraceA0(const ShortBytes& fromLength) override { tests_->DecodeTraceA0(fromLength); }
+    void DecodeTrace90(const ShortBytes& payload) override { tests_->DecodeTrace90(payload); }
     MsgAnswer MessageDlg(const QString& text, MsgKind kind, MsgButtons buttons) override;
     void PBar_set(int min, int max) override;
     void PBar_clr() override;
@@ -154,7 +155,7 @@ public:
     void RfLevel(uint8_t level) override;
     void Wykres(const ShortBytes& frame) override;
     void SirenDeleted(int sirenIndex, int progressValue) override;
-    ShortBytes RawCommand() override { return ShortBytes { Cmd::Status }; }
+    ShortBytes RawCommand() override { return tests_->RawCommand(); }
 
     // StatusPanelHost
     bool portOpen() override;
@@ -167,11 +168,11 @@ public:
     bool PlayWave(const QString& name) override;
     void beep() override;
     void showRadioEvent(const QString& text) override;
-    void addRadioEventLine(const QString& line) override;
-    void setUptimeText(const QString& text) override;
-    bool alarmOut1Checked() override;
-    bool alarmIn2Checked() override;
-    bool rxBeepChecked() override;
+    void addRadioEventLine(const QString& line) override { tests_->Memo2Add(line); }
+    void setUptimeText(const QString& text) override { tests_->setUptimeText(text); }
+    bool alarmOut1Checked() override { return tests_->alarmOut1Checked(); }
+    bool alarmIn2Checked() override { return tests_->alarmIn2Checked(); }
+    bool rxBeepChecked() override { return tests_->rxBeepChecked(); }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -193,6 +194,9 @@ private:
     EventLoopDelayer delayer_;
     WavePlayer* player_ = nullptr;
     bool serviceMode_ = false;
+    // The test page in service mode, else a stand-in without widgets.
+    TestTools noTestPage_;
+    TestTools* tests_ = &noTestPage_;
     bool destroyed_ = false;
     QString portOverride_;
     QString storedPort_;

@@ -173,10 +173,16 @@ void CommandEngine::DispatchReply(ShortBytes& rx)
     }
     if (r == Cmd::Trace90 || r == Cmd::TraceA0) {
         if (!dropShort(payload)) {
-            if (r == Cmd::Trace90)
+            if (r == Cmd::Trace90) {
                 host_.DecodeTrace90(payload);
-            else
+                // While the wizard listens, the listening request goes out
+                // again at once; here, not in the decoder, because the test
+                // page that decodes the frame exists only in service mode.
+                if (!ActiveCommand.isEmpty() && ActiveCommand[0] == Cmd::Listen)
+                    BuildRequest(ActiveCommand, 0);
+            } else {
                 host_.DecodeTraceA0(frame.mid(2));
+            }
         }
     }
     // A late reply or a trace frame: the exchange in progress starts again.

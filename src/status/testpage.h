@@ -1,17 +1,29 @@
 #pragma once
-// The service page "Testy": the trace memos and the switches that the status
-// panel and the engine read. The raw command tools are added here as well.
-#include <QWidget>
+// The service page "Testy" (TS_testy): the four trace memos, the decoders of
+// the frames the controller sends unasked, a raw command sender, the
+// switches that change what the poll cycle sends and the siren test
+// commands. Its queueing buttons overwrite whatever was queued.
+#include "editors/page.h"
+#include "status/testtools.h"
 
+#include <array>
+
+class QButtonGroup;
 class QCheckBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
 
-class TestPage : public QWidget
+class TestPage : public Page, public TestTools
 {
     Q_OBJECT
 public:
-    explicit TestPage(QWidget* parent = nullptr);
+    explicit TestPage(const PageContext& context, QWidget* parent = nullptr);
+
+    void refresh() override { }
 
     QPlainTextEdit* Memo1 = nullptr; // link trace
     QPlainTextEdit* Memo2 = nullptr; // radio events
@@ -22,6 +34,65 @@ public:
     QCheckBox* CB_RXbeep = nullptr;
     QCheckBox* CB_AL = nullptr;
     QCheckBox* CB_IN2 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QCheckBox* CB_TX = nullptr;
+    QCheckBox* CB_stop = nullptr;
+    QCheckBox* CB_echo = nullptr;
+    // Mirrored by the chart page's CheckBox11.
+    QCheckBox* CB_DIAGNOSTICS = nullptr;
+    QLabel* Label1 = nullptr;
+    QSpinBox* SpinEdit1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QPushButton* Button1 = nullptr;
+    std::array<QCheckBox*, 4> CheckBox {}; // CheckBox1..CheckBox4
+    QSpinBox* SpinEdit13 = nullptr;
+    std::array<QGroupBox*, 4> RG_S {}; // RG_S1..RG_S4
+    QPushButton* Btn_HRNsen = nullptr;
+    QLabel* Label16 = nullptr;
 
-    static void addLine(QPlainTextEdit* memo, const QString& line);
+    // Handlers.
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Btn_HRNsenClick();
+    void CB_TXClick();
+    void CB_DIAGNOSTICSClick();
+    void SpinEdit1Change();
+    void Memo1DblClick(QPlainTextEdit* memo);
+    // The item chosen in RG_S(siren + 1).
+    int sirenItem(int siren) const;
+    void setSirenItem(int siren, int item);
+
+    // TestTools
+    void Memo1Add(const QString& line) override;
+    void Memo2Add(const QString& line) override;
+    void Memo4Add(const QString& line) override;
+    void Memo5Add(const QString& line) override;
+    void DecodeTraceA0(const ShortBytes& fromLength) override;
+    void DecodeTrace90(const ShortBytes& payload) override;
+    ShortBytes RawCommand() override;
+    void setUptimeText(const QString& text) override;
+    bool alarmOut1Checked() const override;
+    bool alarmIn2Checked() const override;
+    bool rxBeepChecked() const override;
+
+signals:
+    // Button5: the new-device wizard, whatever is queued.
+    void newDeviceDialogRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildControls();
+    QGroupBox* buildSirenGroup(int siren, QWidget* parent);
+    void queueSirenResync();
+
+    PageContext context_;
+    std::array<QButtonGroup*, 4> sirenGroups_ {};
 };

@@ -1,0 +1,36 @@
+#pragma once
+// The service page "HEX" (TS_HEX): the whole configuration area of
+// ConfigImage byte by byte, eight bytes a row, every byte that differs from
+// ModuleCopy in #FF8080. Any byte takes any value; the rules of the other
+// pages do not apply here.
+#include "editors/gridview.h"
+#include "editors/page.h"
+
+class ControllerMemory;
+
+class HexPage : public Page
+{
+    Q_OBJECT
+public:
+    explicit HexPage(const PageContext& context, QWidget* parent = nullptr);
+
+    // Activation and Update_: the grid shows the current ConfigImage.
+    void refresh() override;
+
+    GridView* SG_HEX;
+
+    // Address of a byte cell (columns 1..8, rows 1..128); -1 elsewhere.
+    static int CellAddress(int col, int row);
+
+    GridCell SG_HEXDrawCell(int col, int row) const;
+    QString SG_HEXGetEditMask(int col, int row) const;
+    void SG_HEXSelectCell(int col, int row);
+    void SG_HEXKeyPress(QChar& key);
+    bool SG_HEXKeyDown(QKeyEvent* event);
+    void SG_HEXSetEditText(int col, int row, const QString& text);
+    void SG_HEXDblClick();
+
+private:
+    ControllerMemory& memory_;
+    QString addressText_; // row 0, column 9
+};
