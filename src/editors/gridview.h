@@ -75,6 +75,9 @@ public:
     // Height of the fixed rows that stay in place.
     int fixedRowsHeight() const;
 
+    // Keeps the cell out from under the fixed rows as well.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
     // The open in-place editor, or null.
     QLineEdit* inplaceEditor() const;
     bool forwardingKey() const { return forwardingKey_; }
@@ -91,7 +94,6 @@ protected:
     void keyboardSearch(const QString&) override { }
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void scrollContentsBy(int dx, int dy) override;
-    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void updateGeometries() override;
 
 private:
