@@ -103,8 +103,8 @@ private:
     QTableView* frozen_ = nullptr; // the fixed rows, over the top of the cells
 };
 
-// How much larger than the normal 9-point font the widget's font is; never
-// below 1, so that the designed pixel sizes hold at the normal font.
+// How much larger than the normal 9-point font the application's font is;
+// never below 1, so that the designed pixel sizes hold at the normal font.
 double FontScale(const QWidget* widget);
 
 // Length of the in-place editor's text minus its selection; 0 without editor.
