@@ -11,6 +11,7 @@
 #include "config/settings.h"
 #include "config/textutil.h"
 #include "editors/outputspage.h"
+#include "link/frame.h"
 #include "link/portnames.h"
 #include "protocol/loginfiles.h"
 #include "status/lamp.h"
@@ -81,6 +82,7 @@ TForm1::TForm1(Settings& settings, const QStringList& arguments, const QString& 
     Comm.setStopbits(sb1_0);
     Comm.OnRxCharSignal = [this](TComm64* sender, int count) { Engine.Link.CommRxCharSignal(sender, count); };
     Comm.OnTxEmptySignal = [this](TComm64*) { Engine.TxEmptyHandler(); };
+    Comm.OnPortLost = [this](TComm64*) { CommLost(); };
     Engine.Delay = [this](int ms) { delayer_.Delay(ms); };
     Engine.Conn.Files = DataFileLogin(Files, settings_, Names, Identity, Memory, *this);
     Engine.Conn.SetInitialPassword(ReadInitialPassword(settings_));
@@ -131,6 +133,7 @@ TForm1::~TForm1()
     Engine.MsgTimer.stop();
     Comm.OnRxCharSignal = nullptr;
     Comm.OnTxEmptySignal = nullptr;
+    Comm.OnPortLost = nullptr;
     Comm.Close();
 }
 
@@ -501,6 +504,7 @@ void TForm1::CommOpen()
     if (!Comm.Enabled())
         Comm.Open();
     if (Comm.Enabled()) {
+        portLost_ = false;
         Comm.DTR(1);
         Comm.RTS(1);
         StatusPanels[0]->setToolTip(QString());
@@ -509,6 +513,17 @@ void TForm1::CommOpen()
         StatusPanels[0]->setToolTip(Comm.LastError());
         showRadioEvent(Comm.LastError());
     }
+}
+
+void TForm1::CommLost()
+{
+    // Shown closed at once, with the reason; the indicator or the port
+    // dialog opens it again once the adapter is back.
+    portLost_ = true;
+    Memo1Add(TraceStamp() + QStringLiteral(">> ") + Comm.LastError());
+    StatusPanels[0]->setToolTip(Comm.LastError());
+    showRadioEvent(Comm.LastError());
+    IdleRefresh();
 }
 
 void TForm1::Com_indMouseDown()
@@ -558,7 +573,7 @@ void TForm1::TB_addClick()
 
 void TForm1::TB_RS232Click()
 {
-    const bool wasOpen = Comm.Enabled();
+    const bool wasOpen = Comm.Enabled() || portLost_;
     Comm.Close();
     FormComm->exec();
     if (wasOpen)

@@ -2,15 +2,19 @@
 // its own, logs in, offers to read, reads the whole configuration, shows the
 // live state and writes a change back.
 #include "app/mainwindow.h"
+#include "app/portdialog.h"
 #include "config/settings.h"
 #include "simprocess.h"
 #include "status/lamp.h"
 #include "status/statuspanel.h"
+#include "status/testpage.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -143,6 +147,57 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(
             form.StatusPanels[0]->text(), sim.portPath() + QStringLiteral(" closed"), 2000);
         QCOMPARE(form.Panel13->LabelSN->text(), QStringLiteral("SN:  123456"));
+    }
+
+    // The line goes away while connected: within a second the port shows
+    // closed with the reason, and it opens again after "re-plugging", once
+    // through the port dialog and once through the indicator.
+    void hangupShowsThePortClosed()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs a display (scripts/kvr test runs the tests under Xvfb)");
+        SimProcess sim;
+        QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
+        QTemporaryDir dir;
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+        Settings settings(dir.filePath(QStringLiteral("settings.ini")));
+        Answerer answers;
+        TForm1 form(settings, {}, sim.portPath());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_VERIFY_WITH_TIMEOUT(form.Engine.Conn.Connected, 15000);
+
+        for (const bool byDialog : { true, false }) {
+            const QString path = form.Comm.DeviceName();
+            QElapsedTimer t;
+            t.start();
+            QCOMPARE(sim.command(QStringLiteral("fault hangup")), QStringLiteral("OK"));
+            QTRY_COMPARE_WITH_TIMEOUT(form.StatusPanels[0]->text(), path + QStringLiteral(" closed"), 1000);
+            QVERIFY(t.elapsed() < 1000);
+            QCOMPARE(form.Com_ind->fill(), QColor(0x80, 0x80, 0x80));
+            QVERIFY(form.StatusPanels[0]->toolTip().contains(QString::fromUtf8("odłączone")));
+            QVERIFY(form.TS_testy->Memo1->toPlainText().contains(form.Comm.LastError()));
+            if (byDialog)
+                QVERIFY(form.grab().save(QStringLiteral(TEST_BUILD_DIR "/kvrsoft_hangup.png")));
+
+            const QString back = sim.command(QStringLiteral("fault none"));
+            QVERIFY2(back.startsWith(QLatin1String("OK PORT ")), qPrintable(back));
+            const QString again = back.mid(8);
+            if (byDialog) {
+                // The user picks the port again in the dialog and closes it.
+                QTimer::singleShot(300, &form, [&] {
+                    form.Comm.setDeviceName(again);
+                    form.FormComm->accept();
+                });
+                form.TB_RS232Click();
+            } else {
+                form.Comm.setDeviceName(again);
+                QTest::mouseClick(form.Com_ind, Qt::LeftButton);
+            }
+            QVERIFY2(form.Comm.Enabled(), qPrintable(form.Comm.LastError()));
+            QTRY_COMPARE_WITH_TIMEOUT(form.StatusPanels[0]->text(), again + QStringLiteral(" open"), 2000);
+            QTRY_VERIFY_WITH_TIMEOUT(form.Engine.Conn.Connected, 15000);
+        }
     }
 };
 
