@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QTranslator>
 #include <QtTest>
+#include <memory>
 
 namespace
 {
@@ -49,6 +50,32 @@ public:
                 box->buttons().value(0)->click();
         });
         timer.start();
+    }
+};
+
+// kvrsim and KVRsoft's window on its line, with settings and a data folder
+// of their own.
+struct WindowOnSim {
+    SimProcess sim;
+    QTemporaryDir dir;
+    std::unique_ptr<Settings> settings;
+    Answerer answers;
+    std::unique_ptr<TForm1> form;
+
+    explicit WindowOnSim(const QStringList& arguments = {})
+        : sim(arguments)
+    {
+    }
+    // Shows the window; false when kvrsim did not start or nothing showed.
+    bool show()
+    {
+        if (sim.portPath().isEmpty())
+            return false;
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.ini")));
+        form = std::make_unique<TForm1>(*settings, QStringList(), sim.portPath());
+        form->show();
+        return QTest::qWaitForWindowExposed(form.get());
     }
 };
 } // namespace
@@ -128,15 +155,11 @@ private slots:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs a display (scripts/kvr test runs the tests under Xvfb)");
-        SimProcess sim({ QStringLiteral("--firmware"), QStringLiteral("1.03 2016-05-20") });
-        QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
-        QTemporaryDir dir;
-        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-        Settings settings(dir.filePath(QStringLiteral("settings.ini")));
-        Answerer answers;
-        TForm1 form(settings, {}, sim.portPath());
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        WindowOnSim rig({ QStringLiteral("--firmware"), QStringLiteral("1.03 2016-05-20") });
+        QVERIFY2(rig.show(), qPrintable(rig.sim.startError()));
+        TForm1& form = *rig.form;
+        const SimProcess& sim = rig.sim;
+        const Answerer& answers = rig.answers;
         QTRY_VERIFY_WITH_TIMEOUT(!answers.texts.isEmpty(), 15000);
         QCOMPARE(answers.texts[0],
             QString::fromUtf8("\nPołączono z kontrolerem: KVR-210 v.1.03 2016-05-20\n\nProgram nie obsługuje "
@@ -156,15 +179,10 @@ private slots:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs a display (scripts/kvr test runs the tests under Xvfb)");
-        SimProcess sim;
-        QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
-        QTemporaryDir dir;
-        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-        Settings settings(dir.filePath(QStringLiteral("settings.ini")));
-        Answerer answers;
-        TForm1 form(settings, {}, sim.portPath());
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        WindowOnSim rig;
+        QVERIFY2(rig.show(), qPrintable(rig.sim.startError()));
+        TForm1& form = *rig.form;
+        SimProcess& sim = rig.sim;
         QTRY_VERIFY_WITH_TIMEOUT(form.Engine.Conn.Connected, 15000);
 
         for (const bool byDialog : { true, false }) {
