@@ -444,7 +444,8 @@ PortProblem TComm64::ProblemOfSystemError(int error)
     case ENOENT:
     case ENODEV:
     case ENXIO:
-    case ENOTDIR: return PortProblem::Missing;
+    case ENOTDIR:
+    case EIO: return PortProblem::Missing; // a ttyS name with no UART behind it
     case EACCES:
     case EPERM: return PortProblem::NoPermission;
     case EBUSY:

@@ -186,7 +186,8 @@ private slots:
         QTest::newRow("EPERM") << EPERM << int(PortProblem::NoPermission);
         QTest::newRow("EBUSY") << EBUSY << int(PortProblem::InUse);
         QTest::newRow("EWOULDBLOCK") << EWOULDBLOCK << int(PortProblem::InUse);
-        QTest::newRow("EIO") << EIO << int(PortProblem::Other);
+        QTest::newRow("EIO") << EIO << int(PortProblem::Missing);
+        QTest::newRow("EINVAL") << EINVAL << int(PortProblem::Other);
 #endif
     }
     void problemOfSystemError()
