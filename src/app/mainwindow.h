@@ -27,6 +27,7 @@ class QProgressBar;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class ReportCommands;
 class Settings;
 class StatusPanel;
 class TAboutBox;
@@ -83,6 +84,8 @@ public:
     QStringList diagSE;
     QString SpinEdit2;
 
+    // Report, "changes to be written" and the comparison with a data file.
+    ReportCommands* Reports = nullptr;
     TFormComm* FormComm = nullptr;
     TForm_Delay* Form_Delay = nullptr;
     QTimer Timer1;
