@@ -133,6 +133,10 @@ bool ReportCommands::printReport(QPrinter& printer) const
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
     QTextDocument doc;
+    // Without ligatures, so that a search in the PDF finds "konfiguracji".
+    QFont font = doc.defaultFont();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    doc.setDefaultFont(font);
     doc.setHtml(reportHtml());
     doc.print(&printer);
     return printer.printerState() != QPrinter::Error;

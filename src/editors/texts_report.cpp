@@ -392,35 +392,34 @@ QStringList ReportHeaderLines(const QString& dateText, uint32_t serial, const QS
 
 QString ReportHtml(const ConfigReport& report, const QString& title, const QStringList& headerLines)
 {
+    // One table for all sections, so the columns line up from page to page.
     QString h;
     h += QStringLiteral("<html><head><meta charset=\"utf-8\"><style>"
                         "body{font-size:9pt;} h1{font-size:15pt;margin:0 0 4pt 0;}"
-                        "h2{font-size:11pt;margin:10pt 0 3pt 0;}"
-                        "table{border-collapse:collapse;} td,th{padding:1pt 6pt 1pt 2pt;vertical-align:top;}"
-                        "th{text-align:left;background:#e0e0e0;}"
+                        "table{border-collapse:collapse;} td,th{padding:1pt 6pt 1pt 3pt;vertical-align:top;}"
+                        "th{text-align:left;background:#e8e8e8;white-space:nowrap;}"
+                        "td.s{font-size:11pt;font-weight:bold;background:#c8d8e0;padding:4pt 3pt 2pt 3pt;}"
                         "</style></head><body>");
     h += QStringLiteral("<h1>") + title.toHtmlEscaped() + QStringLiteral("</h1><p>");
-    h += headerLines.isEmpty()
-        ? QString()
-        : headerLines.join(QLatin1Char('\n')).toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"));
-    h += QStringLiteral("</p>");
+    h += headerLines.join(QLatin1Char('\n')).toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"));
+    h += QStringLiteral("</p><table border=\"1\" cellspacing=\"0\" width=\"100%\">");
     for (const ReportSection& s : report.sections) {
-        h += QStringLiteral("<h2>") + s.title.toHtmlEscaped() + QStringLiteral("</h2>");
-        h += QStringLiteral("<table border=\"1\" cellspacing=\"0\" width=\"100%\">");
+        h += QStringLiteral("<tr><td class=\"s\" colspan=\"3\">") + s.title.toHtmlEscaped()
+            + QStringLiteral("</td></tr>");
         for (const ReportItem& item : s.items) {
             bool first = true;
             for (const ReportField& f : item.fields) {
                 h += QStringLiteral("<tr>");
                 if (first)
-                    h += QStringLiteral("<th width=\"22%\" rowspan=\"%1\">").arg(item.fields.size())
+                    h += QStringLiteral("<th width=\"26%\" rowspan=\"%1\">").arg(item.fields.size())
                         + item.title.toHtmlEscaped() + QStringLiteral("</th>");
                 first = false;
-                h += QStringLiteral("<td width=\"25%\">") + f.label.toHtmlEscaped()
-                    + QStringLiteral("</td><td>") + f.value.toHtmlEscaped() + QStringLiteral("</td></tr>");
+                h += QStringLiteral("<td width=\"24%\">") + f.label.toHtmlEscaped()
+                    + QStringLiteral("</td><td width=\"50%\">") + f.value.toHtmlEscaped()
+                    + QStringLiteral("</td></tr>");
             }
         }
-        h += QStringLiteral("</table>");
     }
-    h += QStringLiteral("</body></html>");
+    h += QStringLiteral("</table></body></html>");
     return h;
 }
