@@ -169,10 +169,9 @@ private slots:
         emit d->LB_changes->itemActivated(d->LB_changes->item(1));
         QCOMPARE(w.PageControl1->currentWidget()->objectName(), QStringLiteral("TS_czujki"));
 
+        d->grab().save(QStringLiteral(TEST_BUILD_DIR "/report-changes.png"));
         w.Memory.ModuleCopy = w.Memory.ConfigImage; // as after a write
         QTRY_VERIFY(d->lines().isEmpty());
-        QPixmap shot = d->grab();
-        shot.save(QStringLiteral(TEST_BUILD_DIR "/report-changes.png"));
     }
 
     void compareWithDataFile()
