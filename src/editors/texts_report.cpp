@@ -75,6 +75,17 @@ void add(
     item.fields.append(f);
 }
 
+// A device slot: its title, the user's name and the serial number, in
+// columns 1 and 2 of the page's grid.
+ReportItem deviceItem(
+    int kind, int row, uint32_t serial, const NamesStore& names, const char* page, const char* grid)
+{
+    ReportItem item { slotTitle(kind, row), {} };
+    add(item, NameHeader, names.NameText(kind, serial), cellOf(page, grid, 1, row), true);
+    add(item, SerialHeader, serialText(serial), cellOf(page, grid, 2, row));
+    return item;
+}
+
 void addSection(ConfigReport& report, const QString& title, QList<ReportItem> items)
 {
     QList<ReportItem> kept;
@@ -160,10 +171,7 @@ QList<ReportItem> detectorItems(const ControllerMemory& memory, const NamesStore
             continue;
         const int row = d + 1;
         const int model = memory.cfg(Mem::DetectorModels + d);
-        ReportItem item { slotTitle(KindDetector, row), {} };
-        add(item, NameHeader, names.NameText(KindDetector, serial),
-            cellOf(DetectorsPageName, "SG_CZ", 1, row), true);
-        add(item, SerialHeader, serialText(serial), cellOf(DetectorsPageName, "SG_CZ", 2, row));
+        ReportItem item = deviceItem(KindDetector, row, serial, names, DetectorsPageName, "SG_CZ");
         add(item, DetectorTypeHeader, model == 0 ? QString() : DetectorTypeText(model),
             cellOf(DetectorsPageName, "SG_CZ", 3, row));
         add(item, OutputHeader, AssignmentText(memory, memory.cfg(Mem::DetectorActions + d)),
@@ -184,10 +192,7 @@ QList<ReportItem> remoteItems(const ControllerMemory& memory, const NamesStore& 
             continue;
         const int row = r + 1;
         const int link = memory.cfg(Mem::RemoteLinkTable + r);
-        ReportItem item { slotTitle(KindRemote, row), {} };
-        add(item, NameHeader, names.NameText(KindRemote, serial), cellOf(RemotesPageName, "SG_plt", 1, row),
-            true);
-        add(item, SerialHeader, serialText(serial), cellOf(RemotesPageName, "SG_plt", 2, row));
+        ReportItem item = deviceItem(KindRemote, row, serial, names, RemotesPageName, "SG_plt");
         const QString linkText = link == 0 ? OwnConfigText
             : link <= Mem::RemoteCount     ? QString::number(link)
                                            : QString();
@@ -237,10 +242,7 @@ QList<ReportItem> sirenItems(const MemoryImage& image, const NamesStore& names)
         const int row = s + 1;
         const uint8_t triggers = image[size_t(Mem::SirenInputs + s)];
         const size_t time = size_t(Mem::SirenTimes + 2 * s);
-        ReportItem item { slotTitle(KindSiren, row), {} };
-        add(item, NameHeader, names.NameText(KindSiren, serial), cellOf(InputsPageName, "SG_syg", 1, row),
-            true);
-        add(item, SerialHeader, serialText(serial), cellOf(InputsPageName, "SG_syg", 2, row));
+        ReportItem item = deviceItem(KindSiren, row, serial, names, InputsPageName, "SG_syg");
         add(item, QStringLiteral("IN1"), flagText(triggers & 1), cellOf(InputsPageName, "SG_syg", 3, row));
         add(item, QStringLiteral("IN2"), flagText(triggers & 2), cellOf(InputsPageName, "SG_syg", 4, row));
         add(item, TimeHeader, SirenTimeText(image[time], image[time + 1] % 60),

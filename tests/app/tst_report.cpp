@@ -6,6 +6,7 @@
 #include "app/reportcommands.h"
 #include "config/settings.h"
 #include "editors/gridview.h"
+#include "windowenv.h"
 
 #include <QDir>
 #include <QLabel>
@@ -18,11 +19,7 @@
 
 namespace
 {
-struct Env {
-    QTemporaryDir dir;
-    Settings settings { dir.filePath(QStringLiteral("settings.ini")) };
-    Env() { qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8()); }
-};
+using Env = WindowEnv;
 
 // A small known configuration: one device of each kind, a few settings.
 void knownConfiguration(TForm1& w)
