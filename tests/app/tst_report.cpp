@@ -8,6 +8,8 @@
 #include "editors/gridview.h"
 #include "windowenv.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -244,6 +246,26 @@ private slots:
         QFile again(path);
         QVERIFY(again.open(QIODevice::ReadOnly));
         QCOMPARE(again.readAll(), fileBytes);
+    }
+
+    // The preview opens on the report; closing it returns.
+    void previewOpens()
+    {
+        Env env;
+        TForm1 w(env.settings, {});
+        knownConfiguration(w);
+        bool seen = false;
+        QTimer closer;
+        closer.setInterval(100);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                seen = d->objectName() == QStringLiteral("ReportPreview");
+                d->reject();
+            }
+        });
+        closer.start();
+        w.Reports->showReport();
+        QVERIFY(seen);
     }
 
     void menuEntries()
