@@ -78,5 +78,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReportSim)
+int main(int argc, char* argv[])
+{
+    // A real window when there is a display; the test skips itself otherwise.
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    TestReportSim test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_report_sim.moc"
