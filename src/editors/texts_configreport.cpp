@@ -1,4 +1,4 @@
-#include "editors/texts_report.h"
+#include "editors/texts_configreport.h"
 
 #include "config/namesstore.h"
 #include "config/textutil.h"

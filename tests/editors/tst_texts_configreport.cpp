@@ -1,5 +1,5 @@
 #include "config/namesstore.h"
-#include "editors/texts_report.h"
+#include "editors/texts_configreport.h"
 
 #include <QtTest>
 
@@ -64,7 +64,7 @@ QStringList texts(const QList<ReportChange>& changes)
 }
 } // namespace
 
-class TestTextsReport : public QObject
+class TestTextsConfigReport : public QObject
 {
     Q_OBJECT
 
@@ -315,5 +315,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestTextsReport)
-#include "tst_texts_report.moc"
+QTEST_APPLESS_MAIN(TestTextsConfigReport)
+#include "tst_texts_configreport.moc"
