@@ -4,6 +4,7 @@
 #include "app/accessiblenames.h"
 #include "app/portdialog.h"
 #include "app/progressdialog.h"
+#include "app/reportcommands.h"
 #include "app/toolicons.h"
 #include "app/waveplayer.h"
 #include "app/windowplace.h"
@@ -228,6 +229,19 @@ void TForm1::buildMenus()
     item(plik, "Otwrz1", QStringLiteral("Otwórz"), &TForm1::TB_loadClick);
     item(plik, "Zapisz1", QStringLiteral("Zapisz"), &TForm1::TB_saveClick);
     item(plik, "Zapiszjako1", QStringLiteral("Zapisz jako..."), &TForm1::Zapiszjako1Click);
+    Reports = new ReportCommands(
+        { Identity, Memory, Names, Files }, PageControl1, [this] { return settings_.DataFolder(); },
+        [this](const QString& folder) { return chooseFile(false, folder, QString()); }, this);
+    Reports->ShowError = [this](const QString& text) { MessageDlg(text, MsgKind::Error, MsgButtons::Ok); };
+    const auto reportItem
+        = [&](QMenu* menu, const char* name, const QString& text, void (ReportCommands::*f)()) {
+              menu->addAction(text, Reports, f)->setObjectName(QString::fromLatin1(name));
+          };
+    reportItem(
+        plik, "Porownaj1", QStringLiteral("Porównaj z plikiem danych..."), &ReportCommands::compareWithFile);
+    reportItem(plik, "Raport1", QStringLiteral("Raport konfiguracji..."), &ReportCommands::showReport);
+    reportItem(
+        plik, "RaportPDF1", QStringLiteral("Zapisz raport jako PDF..."), &ReportCommands::saveReportPdf);
     item(plik, "Wyj1", QStringLiteral("Wyjście"), &TForm1::Wyj1Click);
 
     Komunikacja1 = bar->addMenu(QStringLiteral("Kom&unikacja"));
@@ -243,6 +257,7 @@ void TForm1::buildMenus()
         QKeySequence(Qt::CTRL | Qt::Key_D));
     item(Komunikacja1, "Ustawieniaproducenta1", QStringLiteral("Ustawienia producenta"),
         &TForm1::Ustawieniaproducenta1Click);
+    reportItem(Komunikacja1, "Zmiany1", QStringLiteral("Zmiany do zapisu..."), &ReportCommands::showChanges);
     Synchronizujwszystkieurzdzenia1 = item(Komunikacja1, "Synchronizujwszystkieurzdzenia1",
         QStringLiteral("Synchronizuj wszystkie urządzenia"), &TForm1::Synchronizujwszystkieurzdzenia1Click);
 

@@ -31,6 +31,7 @@ class QProgressBar;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class ReportCommands;
 class Settings;
 class StatusPanel;
 class TAboutBox;
@@ -87,6 +88,8 @@ public:
     QAction* Synchronizujwszystkieurzdzenia1 = nullptr;
     QMenu* Styl1 = nullptr;
 
+    // Report, "changes to be written" and the comparison with a data file.
+    ReportCommands* Reports = nullptr;
     TFormComm* FormComm = nullptr;
     TFormNewDev* FormNewDev = nullptr;
     TForm_Delay* Form_Delay = nullptr;

@@ -24,8 +24,8 @@ const QString SirensGroupText = QStringLiteral("Sygnalizatory");
 const QString DeleteSirenText = QStringLiteral("Usuń sygnalizator");
 const QString ProgressCaption = QStringLiteral("Usuwanie");
 const QString MenuButtonText = QStringLiteral("...");
-const QString NC = QStringLiteral("NC");
-const QString NO = QStringLiteral("NO");
+const QString NC = ContactTypeText(1);
+const QString NO = ContactTypeText(0);
 const QString InputHeaders[] = { QString(), QStringLiteral("Nazwa"), QStringLiteral("NO/NC"),
     QStringLiteral("Sygn. akustyczna/optyczna"), QStringLiteral("Priorytet") };
 const QString SirenHeaders[] = { QString(), QStringLiteral("Nazwa"), QStringLiteral("Nr seryjny"),
@@ -271,7 +271,7 @@ GridCell InputsPage::SG_INsDrawCell(int col, int row) const
     case NameCol: c.text = names_.NameText(KindInput, uint32_t(row)); break;
     case ContactCol: {
         const int a = InputAddress(Mem::ContactTypes + Mem::ContactIn1, row);
-        c.text = memory_.cfg(a) != 0 ? NC : NO;
+        c.text = ContactTypeText(memory_.cfg(a));
         c.changed = memory_.Differs(a, 1);
         break;
     }

@@ -3,6 +3,7 @@
 #include "config/controllermemory.h"
 #include "config/namesstore.h"
 #include "config/textutil.h"
+#include "editors/texts.h"
 #include "editors/texts_times.h"
 
 #include <QBoxLayout>
@@ -50,41 +51,12 @@ QString ModeHeader()
 {
     return QStringLiteral("Sterowanie");
 }
-QString SumModeText()
-{
-    return QStringLiteral("Sumą stanów");
-}
-QString IndependentText()
-{
-    return QStringLiteral("Niezależnie");
-}
 QString TimeHeader()
 {
     return QStringLiteral("Czas");
 }
-QString ServiceOutputText(int row)
-{
-    switch (row) {
-    case 1: return QStringLiteral("Wyjście sabotażowe");
-    case 2: return QStringLiteral("Awaria łączności");
-    default: return QStringLiteral("Awaria baterii");
-    }
-}
-QString ServiceOutputTag(int row)
-{
-    switch (row) {
-    case 1: return QStringLiteral("TMP");
-    case 2: return QStringLiteral("FTR");
-    default: return QStringLiteral("FTB");
-    }
-}
-const QString NC = QStringLiteral("NC");
-const QString NO = QStringLiteral("NO");
-
-QString ContactText(uint8_t b)
-{
-    return b != 0 ? NC : NO;
-}
+const QString NC = ContactTypeText(1);
+const QString NO = ContactTypeText(0);
 
 // The text after the first two characters, from its first digit, without blanks.
 QString SecondNumberText(const QString& t)
@@ -219,8 +191,8 @@ void OutputsPage::buildControls()
     trgRow->addStretch();
 
     SG_OUTS->ensureColumnFits(2, { ContactHeader(), NC }, 9);
-    SG_OUTS->ensureColumnFits(3, { ModeHeader(), SumModeText(), IndependentText() });
-    SG_FT_TMP->ensureColumnFits(1, { ServiceOutputText(1), ServiceOutputText(2), ServiceOutputText(3) });
+    SG_OUTS->ensureColumnFits(3, { ModeHeader(), OutputModeText(true), OutputModeText(false) });
+    SG_FT_TMP->ensureColumnFits(1, { ServiceOutputText(0), ServiceOutputText(1), ServiceOutputText(2) });
     SG_FT_TMP->ensureColumnFits(2, { ContactHeader(), NC }, 7);
     SG_TMS->ensureColumnFits(1, { TimerText(99, 99) });
     for (GridView* g : { SG_OUTS, SG_FT_TMP, SG_TMS }) {
@@ -311,15 +283,15 @@ GridCell OutputsPage::SG_OUTSDrawCell(int col, int row) const
     switch (col) {
     case 1: c.text = names_.NameText(KindOutput, uint32_t(row)); break;
     case 2:
-        c.text = ContactText(memory_.cfg(Mem::ContactTypes + r));
+        c.text = ContactTypeText(memory_.cfg(Mem::ContactTypes + r));
         c.changed = memory_.Differs(Mem::ContactTypes + r, 1);
         break;
     case 3:
         if (memory_.HasOutputModes()) {
-            c.text = memory_.cfg(Mem::OutputModes + r) != 0 ? SumModeText() : IndependentText();
+            c.text = OutputModeText(memory_.cfg(Mem::OutputModes + r) != 0);
             c.changed = memory_.Differs(Mem::OutputModes + r, 1);
         } else {
-            c.text = IndependentText();
+            c.text = OutputModeText(false);
             c.dimmed = true;
             c.highlight = false;
         }
@@ -341,7 +313,7 @@ void OutputsPage::SG_OUTSSetEditText(int col, int row, const QString& text)
 
 void OutputsPage::contactKey(QChar key, int address)
 {
-    QString cell = ContactText(memory_.cfg(address));
+    QString cell = ContactTypeText(memory_.cfg(address));
     if (key == u'C')
         cell = NC;
     else if (key == u'O')
@@ -390,12 +362,12 @@ GridCell OutputsPage::SG_FT_TMPDrawCell(int col, int row) const
         return c;
     }
     if (col == 0) {
-        c.text = ServiceOutputTag(row);
+        c.text = ServiceOutputTag(row - 1);
     } else if (col == 1) {
-        c.text = ServiceOutputText(row);
+        c.text = ServiceOutputText(row - 1);
     } else {
         const int a = Mem::ContactTypes + Mem::ContactTmp + row - 1;
-        c.text = ContactText(memory_.cfg(a));
+        c.text = ContactTypeText(memory_.cfg(a));
         c.changed = memory_.Differs(a, 1);
         c.textOffset = { 7, 2 };
     }

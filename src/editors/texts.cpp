@@ -247,3 +247,31 @@ bool IsValidInputSignalling(int code)
 {
     return InputSignallingText(code) != unknown3();
 }
+
+QString ContactTypeText(uint8_t contact)
+{
+    return contact != 0 ? QStringLiteral("NC") : QStringLiteral("NO");
+}
+
+QString OutputModeText(bool stateSum)
+{
+    return stateSum ? QStringLiteral("Sumą stanów") : QStringLiteral("Niezależnie");
+}
+
+QString ServiceOutputTag(int index)
+{
+    switch (index) {
+    case 0: return QStringLiteral("TMP");
+    case 1: return QStringLiteral("FTR");
+    default: return QStringLiteral("FTB");
+    }
+}
+
+QString ServiceOutputText(int index)
+{
+    switch (index) {
+    case 0: return QStringLiteral("Wyjście sabotażowe");
+    case 1: return QStringLiteral("Awaria łączności");
+    default: return QStringLiteral("Awaria baterii");
+    }
+}

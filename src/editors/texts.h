@@ -57,3 +57,11 @@ bool IsValidInputSignalling(int code);
 // The signalling codes a wired input can take, in the order the inputs page
 // offers them.
 constexpr std::array<uint8_t, 15> ValidInputSignals = { 0, 2, 3, 4, 5, 6, 8, 10, 11, 12, 13, 14, 20, 24, 28 };
+
+// "NC" for a non-zero ContactTypes byte, else "NO".
+QString ContactTypeText(uint8_t contact);
+// The control mode of an output: "Sumą stanów" or "Niezależnie".
+QString OutputModeText(bool stateSum);
+// The service outputs 0..2: "TMP", "FTR", "FTB" and their fixed names.
+QString ServiceOutputTag(int index);
+QString ServiceOutputText(int index);

@@ -7,6 +7,7 @@
 #include "editors/gridview.h"
 #include "editors/outputspage.h"
 #include "link/frame.h"
+#include "windowenv.h"
 #ifndef _WIN32
 #include "ptypair.h"
 #endif
@@ -28,11 +29,7 @@
 
 namespace
 {
-struct Env {
-    QTemporaryDir dir;
-    Settings settings { dir.filePath(QStringLiteral("settings.ini")) };
-    Env() { qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8()); }
-};
+using Env = WindowEnv;
 
 QStringList visibleTabs(TForm1& w)
 {
