@@ -7,6 +7,7 @@
 #include "editors/detectorspage.h"
 #include "messageanswerer.h"
 #include "simprocess.h"
+#include "windowenv.h"
 #include "status/lamp.h"
 #include "status/statuspanel.h"
 
@@ -50,9 +51,8 @@ private slots:
         // A plausible installation: five detectors in slots 1..5.
         SimProcess sim({ QStringLiteral("--demo") });
         QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
-        QTemporaryDir dir;
-        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-        Settings settings(dir.filePath(QStringLiteral("settings.ini")));
+        WindowEnv env;
+        Settings& settings = env.settings;
 
         MessageAnswerer answers; // "Odczytać dane?" is answered Yes
         TForm1 form(settings, {}, sim.portPath());

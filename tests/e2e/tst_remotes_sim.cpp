@@ -6,6 +6,7 @@
 #include "editors/assignmentmenu.h"
 #include "editors/remotespage.h"
 #include "simprocess.h"
+#include "windowenv.h"
 #include "status/lamp.h"
 #include "status/statuspanel.h"
 
@@ -28,9 +29,8 @@ private slots:
             QSKIP("needs a display (scripts/kvr test runs the tests under Xvfb)");
         SimProcess sim;
         QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
-        QTemporaryDir dir;
-        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-        Settings settings(dir.filePath(QStringLiteral("settings.ini")));
+        WindowEnv env;
+        Settings& settings = env.settings;
 
         // The read offer after the login is taken.
         QTimer yes;

@@ -7,6 +7,7 @@
 #include "editors/inputspage.h"
 #include "editors/outputspage.h"
 #include "simprocess.h"
+#include "windowenv.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,9 +30,8 @@ private slots:
         SimProcess sim;
         QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
         QVERIFY(sim.poke(Mem::SirenSerials, QByteArray::fromHex("003E900F")));
-        QTemporaryDir dir;
-        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-        Settings settings(dir.filePath(QStringLiteral("settings.ini")));
+        WindowEnv env;
+        Settings& settings = env.settings;
         TForm1 form(settings, QStringList {}, sim.portPath());
         form.MessageHook = [](const QString&, MsgKind, MsgButtons, bool) { return MsgAnswer::Yes; };
         form.resize(1100, 760);

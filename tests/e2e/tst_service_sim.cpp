@@ -5,6 +5,7 @@
 #include "config/settings.h"
 #include "editors/hexpage.h"
 #include "simprocess.h"
+#include "windowenv.h"
 #include "status/lamp.h"
 #include "status/statuspanel.h"
 #include "status/testpage.h"
@@ -49,9 +50,8 @@ private slots:
             QSKIP("needs a display (scripts/kvr test runs the tests under Xvfb)");
         SimProcess sim;
         QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
-        QTemporaryDir dir;
-        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-        Settings settings(dir.filePath(QStringLiteral("settings.ini")));
+        WindowEnv env;
+        Settings& settings = env.settings;
 
         TForm1 form(settings, { QStringLiteral("/qdkm") }, sim.portPath());
         // The read offer after the login is answered Yes.
