@@ -5,6 +5,7 @@
 #include "config/textutil.h"
 #include "editors/assignmentmenu.h"
 #include "editors/texts.h"
+#include "editors/texts_words.h"
 #include "protocol/enginehost.h"
 
 #include <QBoxLayout>
@@ -13,10 +14,10 @@
 
 namespace
 {
-const QString PageCaption = QStringLiteral("Czujki");
+const QString& PageCaption = Words::DetectorsTitle;
 const QString DeleteText = QStringLiteral("Usuń czujkę");
-const QString Headers[] = { QString(), QStringLiteral("Nazwa"), QStringLiteral("Nr seryjny"),
-    QStringLiteral("Typ czujki"), QStringLiteral("Wyjście"), QStringLiteral("Kontr. obecn.") };
+const QString Headers[]
+    = { QString(), Words::Name, Words::Serial, Words::DetectorType, Words::Output, Words::Supervision };
 
 enum Column { ColNumber, ColName, ColSerial, ColType, ColOutput, ColSupervision };
 constexpr int Cols = 6;

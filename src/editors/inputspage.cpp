@@ -5,6 +5,7 @@
 #include "config/textutil.h"
 #include "editors/texts.h"
 #include "editors/texts_times.h"
+#include "editors/texts_words.h"
 #include "protocol/commandengine.h"
 
 #include <QBoxLayout>
@@ -19,17 +20,17 @@
 namespace
 {
 const QString PageCaption = QStringLiteral("Wejścia/sygnalizatory");
-const QString InputsGroupText = QStringLiteral("Wejścia");
-const QString SirensGroupText = QStringLiteral("Sygnalizatory");
+const QString& InputsGroupText = Words::InputsTitle;
+const QString& SirensGroupText = Words::SirensTitle;
 const QString DeleteSirenText = QStringLiteral("Usuń sygnalizator");
 const QString ProgressCaption = QStringLiteral("Usuwanie");
 const QString MenuButtonText = QStringLiteral("...");
 const QString NC = ContactTypeText(1);
 const QString NO = ContactTypeText(0);
-const QString InputHeaders[] = { QString(), QStringLiteral("Nazwa"), QStringLiteral("NO/NC"),
-    QStringLiteral("Sygn. akustyczna/optyczna"), QStringLiteral("Priorytet") };
-const QString SirenHeaders[] = { QString(), QStringLiteral("Nazwa"), QStringLiteral("Nr seryjny"),
-    QStringLiteral(" IN1"), QStringLiteral(" IN2"), QStringLiteral("Czas"), QStringLiteral("Kontr. obecn.") };
+const QString InputHeaders[]
+    = { QString(), Words::Name, Words::ContactType, Words::Signalling, Words::Priority };
+const QString SirenHeaders[] = { QString(), Words::Name, Words::Serial, QStringLiteral(" IN1"),
+    QStringLiteral(" IN2"), Words::Time, Words::Supervision };
 
 constexpr int InputCols = 5;
 constexpr int SirenCols = 7;

@@ -5,6 +5,7 @@
 #include "config/textutil.h"
 #include "editors/texts.h"
 #include "editors/texts_times.h"
+#include "editors/texts_words.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -22,38 +23,6 @@ namespace
 QString PageCaption()
 {
     return QStringLiteral("Czasy/Wyjścia");
-}
-QString PasswordGroupText()
-{
-    return QStringLiteral("Hasło serwisowe");
-}
-QString OutputsGroupText()
-{
-    return QStringLiteral("Wyjścia");
-}
-QString TimesGroupText()
-{
-    return QStringLiteral("Czasy");
-}
-QString LinkLossGroupText()
-{
-    return QStringLiteral("Maks. czas braku łączności");
-}
-QString NameHeader()
-{
-    return QStringLiteral("Nazwa");
-}
-QString ContactHeader()
-{
-    return QStringLiteral("NO/NC");
-}
-QString ModeHeader()
-{
-    return QStringLiteral("Sterowanie");
-}
-QString TimeHeader()
-{
-    return QStringLiteral("Czas");
 }
 const QString NC = ContactTypeText(1);
 const QString NO = ContactTypeText(0);
@@ -108,7 +77,7 @@ OutputsPage::OutputsPage(ControllerMemory& memory, NamesStore& names, QWidget* p
 void OutputsPage::buildControls()
 {
     // Password.
-    GB_pass = new QGroupBox(PasswordGroupText(), this);
+    GB_pass = new QGroupBox(Words::PasswordTitle, this);
     // The four-character mask "CCCC;0; " is kept by the length limit and
     // ME_passKeyPress; a Qt mask would drop typed blanks from the text.
     ME_pass = new QLineEdit(GB_pass);
@@ -139,7 +108,7 @@ void OutputsPage::buildControls()
     passRow->addStretch();
 
     // Outputs and service outputs.
-    GB_outs = new QGroupBox(OutputsGroupText(), this);
+    GB_outs = new QGroupBox(Words::OutputsTitle, this);
     auto* outsModel = new GridModel(4, 9, 1, 1);
     outsModel->setGridColor(GridColors::Editable);
     outsModel->setFixedColor(GridColors::Silver);
@@ -164,7 +133,7 @@ void OutputsPage::buildControls()
     SG_FT_TMP->dblClick = [this] { SG_FT_TMPDblClick(); };
 
     // Timers.
-    GB_tms = new QGroupBox(TimesGroupText(), this);
+    GB_tms = new QGroupBox(Words::TimesTitle, this);
     auto* tmsModel = new GridModel(2, 9, 1, 1);
     tmsModel->setGridColor(GridColors::Editable);
     tmsModel->setFixedColor(GridColors::Gray);
@@ -177,7 +146,7 @@ void OutputsPage::buildControls()
     SG_TMS->setRowHeights(24);
 
     // Maximum time without communication.
-    GB_trg = new QGroupBox(LinkLossGroupText(), this);
+    GB_trg = new QGroupBox(Words::LinkLossTitle, this);
     ME_TRG = new QLineEdit(GB_trg);
     ME_TRG->setObjectName(QStringLiteral("ME_TRG"));
     trgMask_ = ConvertEditMask(QStringLiteral("99 ") + EscapeMask(HoursWord()) + QStringLiteral(" 99 ")
@@ -190,10 +159,10 @@ void OutputsPage::buildControls()
     trgRow->addWidget(ME_TRG);
     trgRow->addStretch();
 
-    SG_OUTS->ensureColumnFits(2, { ContactHeader(), NC }, 9);
-    SG_OUTS->ensureColumnFits(3, { ModeHeader(), OutputModeText(true), OutputModeText(false) });
+    SG_OUTS->ensureColumnFits(2, { Words::ContactType, NC }, 9);
+    SG_OUTS->ensureColumnFits(3, { Words::ControlMode, OutputModeText(true), OutputModeText(false) });
     SG_FT_TMP->ensureColumnFits(1, { ServiceOutputText(0), ServiceOutputText(1), ServiceOutputText(2) });
-    SG_FT_TMP->ensureColumnFits(2, { ContactHeader(), NC }, 7);
+    SG_FT_TMP->ensureColumnFits(2, { Words::ContactType, NC }, 7);
     SG_TMS->ensureColumnFits(1, { TimerText(99, 99) });
     for (GridView* g : { SG_OUTS, SG_FT_TMP, SG_TMS }) {
         g->ensureColumnsFitCells();
@@ -270,7 +239,7 @@ GridCell OutputsPage::SG_OUTSDrawCell(int col, int row) const
 {
     GridCell c;
     if (row == 0) {
-        const QString headers[] = { QString(), NameHeader(), ContactHeader(), ModeHeader() };
+        const QString headers[] = { QString(), Words::Name, Words::ContactType, Words::ControlMode };
         c.text = headers[col];
         return c;
     }
@@ -357,7 +326,7 @@ GridCell OutputsPage::SG_FT_TMPDrawCell(int col, int row) const
 {
     GridCell c;
     if (row == 0) {
-        const QString headers[] = { QString(), NameHeader(), ContactHeader() };
+        const QString headers[] = { QString(), Words::Name, Words::ContactType };
         c.text = headers[col];
         return c;
     }
@@ -404,7 +373,7 @@ GridCell OutputsPage::SG_TMSDrawCell(int col, int row) const
 {
     GridCell c;
     if (row == 0) {
-        c.text = col == 1 ? TimeHeader() : QString();
+        c.text = col == 1 ? Words::Time : QString();
         return c;
     }
     if (col == 0) {

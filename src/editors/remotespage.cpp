@@ -7,6 +7,7 @@
 #include "editors/assignmentmenu.h"
 #include "editors/controlstate.h"
 #include "editors/keypictures.h"
+#include "editors/texts_words.h"
 #include "protocol/enginehost.h"
 
 #include <QActionGroup>
@@ -22,14 +23,14 @@
 
 namespace
 {
-const QString PageCaption = QStringLiteral("Piloty");
-const QString NameHeader = QStringLiteral("Nazwa");
-const QString SerialHeader = QStringLiteral("Nr seryjny");
-const QString LinkHeader = QStringLiteral("Konf.");
-const QString OwnConfigText = QStringLiteral("ORG.");
+const QString& PageCaption = Words::RemotesTitle;
+const QString& NameHeader = Words::Name;
+const QString& SerialHeader = Words::Serial;
+const QString& LinkHeader = Words::Link;
+const QString& OwnConfigText = Words::OwnConfiguration;
 const QString PilotWord = QStringLiteral("pilot");
 const QString NumberWord = QStringLiteral("nr");
-const QString KeyWord = QStringLiteral("klawisz");
+const QString& KeyWord = Words::Key;
 const QString AddText = QStringLiteral("Dodaj");
 const QString EditText = QStringLiteral("Edytuj");
 const QString DeleteText = QStringLiteral("Usuń");
@@ -695,7 +696,8 @@ void RemotesPage::BB_upltClick()
     const int row = SG_plt->currentRow();
     if (!IsRemoteRow(row) || Serial(context_.memory, row - 1) == 0)
         return;
-    if (context_.host.MessageDlg(DeleteDeviceQuestion(KindRemote, row), MsgKind::Confirmation, MsgButtons::YesNo)
+    if (context_.host.MessageDlg(
+            DeleteDeviceQuestion(KindRemote, row), MsgKind::Confirmation, MsgButtons::YesNo)
         != MsgAnswer::Yes)
         return;
     WriteSerial(0, context_.memory.ConfigImage, Mem::RemoteSerials + 4 * (row - 1));

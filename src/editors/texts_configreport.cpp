@@ -4,34 +4,35 @@
 #include "config/textutil.h"
 #include "editors/texts.h"
 #include "editors/texts_times.h"
+#include "editors/texts_words.h"
 
 #include <QHash>
 
 namespace
 {
 // Headers and group titles as the pages show them.
-const QString NameHeader = QStringLiteral("Nazwa");
-const QString SerialHeader = QStringLiteral("Nr seryjny");
-const QString ContactHeader = QStringLiteral("NO/NC");
-const QString ModeHeader = QStringLiteral("Sterowanie");
-const QString TimeHeader = QStringLiteral("Czas");
-const QString DetectorTypeHeader = QStringLiteral("Typ czujki");
-const QString OutputHeader = QStringLiteral("Wyjście");
-const QString SupervisionHeader = QStringLiteral("Kontr. obecn.");
-const QString LinkHeader = QStringLiteral("Konf.");
-const QString OwnConfigText = QStringLiteral("ORG.");
-const QString KeyWord = QStringLiteral("klawisz");
-const QString SignallingHeader = QStringLiteral("Sygn. akustyczna/optyczna");
-const QString PriorityHeader = QStringLiteral("Priorytet");
+const QString& NameHeader = Words::Name;
+const QString& SerialHeader = Words::Serial;
+const QString& ContactHeader = Words::ContactType;
+const QString& ModeHeader = Words::ControlMode;
+const QString& TimeHeader = Words::Time;
+const QString& DetectorTypeHeader = Words::DetectorType;
+const QString& OutputHeader = Words::Output;
+const QString& SupervisionHeader = Words::Supervision;
+const QString& LinkHeader = Words::Link;
+const QString& OwnConfigText = Words::OwnConfiguration;
+const QString& KeyWord = Words::Key;
+const QString& SignallingHeader = Words::Signalling;
+const QString& PriorityHeader = Words::Priority;
 const QString ControllerTitle = QStringLiteral("Kontroler");
-const QString PasswordTitle = QStringLiteral("Hasło serwisowe");
-const QString OutputsTitle = QStringLiteral("Wyjścia");
-const QString TimesTitle = QStringLiteral("Czasy");
-const QString LinkLossTitle = QStringLiteral("Maks. czas braku łączności");
-const QString DetectorsTitle = QStringLiteral("Czujki");
-const QString RemotesTitle = QStringLiteral("Piloty");
-const QString InputsTitle = QStringLiteral("Wejścia");
-const QString SirensTitle = QStringLiteral("Sygnalizatory");
+const QString& PasswordTitle = Words::PasswordTitle;
+const QString& OutputsTitle = Words::OutputsTitle;
+const QString& TimesTitle = Words::TimesTitle;
+const QString& LinkLossTitle = Words::LinkLossTitle;
+const QString& DetectorsTitle = Words::DetectorsTitle;
+const QString& RemotesTitle = Words::RemotesTitle;
+const QString& InputsTitle = Words::InputsTitle;
+const QString& SirensTitle = Words::SirensTitle;
 const QString HiddenPassword = QStringLiteral("****");
 const QString ChangedText = QStringLiteral("zmienione");
 const QString Arrow = QStringLiteral(" → ");
