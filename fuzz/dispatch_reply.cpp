@@ -4,12 +4,20 @@
 // set = raw bytes through the receive path, clear = a well-formed frame around
 // the bytes; bit 3 = the bytes straight to DispatchReply; bit 1 = a timer
 // tick afterwards; bit 2 = a read-offer tick.
+//
+// Each input leaves nothing behind (a loop over the same inputs stays flat in
+// memory and time); what slowed long runs down was libFuzzer growing its
+// inputs, each record costing a frame, a trace line and often a request. The
+// records per input are capped so every input costs about the same; longer
+// histories add nothing the engine keeps.
 #include "../tests/support/engineharness.h"
 
 #include <QCoreApplication>
 
 namespace
 {
+constexpr int MaxRecords = 32;
+
 void enterState(EngineHarness& h, uint8_t state)
 {
     CommandEngine& e = h.engine;
@@ -88,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     h.host.DefaultAnswer = MsgAnswer(data[1] % 4);
     enterState(h, data[0]);
     size_t i = 2;
-    while (i + 2 <= size) {
+    for (int records = 0; records < MaxRecords && i + 2 <= size; ++records) {
         const uint8_t kind = data[i];
         const size_t length = std::min<size_t>(data[i + 1], size - i - 2);
         const uint8_t* bytes = data + i + 2;

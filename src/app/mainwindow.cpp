@@ -17,6 +17,7 @@
 #include "editors/outputspage.h"
 #include "editors/remotespage.h"
 #include "enroll/newdevicedialog.h"
+#include "link/frame.h"
 #include "link/portnames.h"
 #include "protocol/loginfiles.h"
 #include "status/diagpage.h"
@@ -90,6 +91,7 @@ TForm1::TForm1(Settings& settings, const QStringList& arguments, const QString& 
     Comm.setStopbits(sb1_0);
     Comm.OnRxCharSignal = [this](TComm64* sender, int count) { Engine.Link.CommRxCharSignal(sender, count); };
     Comm.OnTxEmptySignal = [this](TComm64*) { Engine.TxEmptyHandler(); };
+    Comm.OnPortLost = [this](TComm64*) { CommLost(); };
     Engine.Delay = [this](int ms) { delayer_.Delay(ms); };
     Engine.Conn.Files = DataFileLogin(Files, settings_, Names, Identity, Memory, *this);
     Engine.Conn.SetInitialPassword(ReadInitialPassword(settings_));
@@ -146,6 +148,7 @@ TForm1::~TForm1()
     Engine.MsgTimer.stop();
     Comm.OnRxCharSignal = nullptr;
     Comm.OnTxEmptySignal = nullptr;
+    Comm.OnPortLost = nullptr;
     Comm.Close();
 }
 
@@ -540,6 +543,7 @@ void TForm1::CommOpen()
     if (!Comm.Enabled())
         Comm.Open();
     if (Comm.Enabled()) {
+        portLost_ = false;
         Comm.DTR(1);
         Comm.RTS(1);
         StatusPanels[0]->setToolTip(QString());
@@ -548,6 +552,17 @@ void TForm1::CommOpen()
         StatusPanels[0]->setToolTip(Comm.LastError());
         showRadioEvent(Comm.LastError());
     }
+}
+
+void TForm1::CommLost()
+{
+    // Shown closed at once, with the reason; the indicator or the port
+    // dialog opens it again once the adapter is back.
+    portLost_ = true;
+    Memo1Add(TraceStamp() + QStringLiteral(">> ") + Comm.LastError());
+    StatusPanels[0]->setToolTip(Comm.LastError());
+    showRadioEvent(Comm.LastError());
+    IdleRefresh();
 }
 
 void TForm1::Com_indMouseDown()
@@ -603,7 +618,7 @@ void TForm1::Rx_NEW_DEVICE(const ShortBytes& payload)
 
 void TForm1::TB_RS232Click()
 {
-    const bool wasOpen = Comm.Enabled();
+    const bool wasOpen = Comm.Enabled() || portLost_;
     Comm.Close();
     // OK on a chosen port means "use it": also the way to a port that could
     // not be opened at start.

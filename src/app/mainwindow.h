@@ -106,6 +106,7 @@ public:
     void PageControl1Change();
     void Timer1Timer();
     void CommOpen();
+    void CommLost();
     void Com_indMouseDown();
     void Com_indMouseUp();
     void TB_RDClick();
@@ -202,6 +203,8 @@ private:
     QString storedPort_;
     // Form's Tag: the idle handler has opened the port once.
     int Tag = 0;
+    // The port went away by itself; the port dialog opens it again.
+    bool portLost_ = false;
     // Message boxes open now (nested ones count each).
     int openBoxes_ = 0;
     QMetaObject::Connection idleConnection_;

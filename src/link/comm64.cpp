@@ -104,8 +104,53 @@ void TComm64::setDatabits(TDatabits v)
         applyDatabits();
 }
 
+QString TComm64::ProblemText(PortProblem problem, const QString& path, const QString& detail)
+{
+    const QString cannot = QString::fromUtf8("Nie można otworzyć portu %1: ").arg(path);
+    switch (problem) {
+    case PortProblem::Missing:
+        return cannot
+            + QString::fromUtf8("nie ma takiego urządzenia. Sprawdź, czy adapter jest podłączony "
+                                "i czy nazwa portu jest poprawna.");
+    case PortProblem::NoPermission:
+        return cannot
+            + QString::fromUtf8("brak uprawnień. Dodaj użytkownika do grupy dialout "
+                                "(sudo usermod -aG dialout $USER), a potem wyloguj się i zaloguj ponownie.");
+    case PortProblem::InUse: return cannot + QString::fromUtf8("port jest używany przez inny program.");
+    case PortProblem::NotSerial: return QString::fromUtf8("%1 nie jest portem szeregowym.").arg(path);
+    case PortProblem::Settings:
+        return QString::fromUtf8("Nie można ustawić parametrów portu %1: %2.").arg(path, detail);
+    case PortProblem::Lost:
+        return QString::fromUtf8("Port %1 zamknięty: urządzenie zostało odłączone. "
+                                 "Podłącz je i otwórz port ponownie.")
+            .arg(path);
+    case PortProblem::Other: break;
+    }
+    return cannot + detail;
+}
+
+void TComm64::lineLost()
+{
+    if (!Enabled())
+        return;
+    lastError_ = ProblemText(PortProblem::Lost, FDeviceName);
+    Close();
+    // Later, from the event loop: the caller may be in the middle of a transfer.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!Enabled() && OnPortLost)
+                OnPortLost(this);
+        },
+        Qt::QueuedConnection);
+}
+
 void TComm64::dispatch(uint32_t mask)
 {
+    if (mask & LineLostEvent) {
+        lineLost();
+        return;
+    }
     const LineStatus status = readLineStatus();
     // A handler's exception must not reach the event loop or the thread.
     try {

@@ -71,6 +71,9 @@ uint32_t EventMask(TC32EventState events);
 // Bits per second of a TBaudRate.
 int BaudRateValue(TBaudRate rate);
 
+// Why a port cannot be used, for the words the user sees.
+enum class PortProblem { Missing, NoPermission, InUse, NotSerial, Settings, Lost, Other };
+
 class TComm64;
 using TNotifyEvent = std::function<void(TComm64* Sender)>;
 using TC32RxCharEvent = std::function<void(TComm64* Sender, int Count)>;
@@ -107,8 +110,14 @@ public:
     static QString StrStatus(int mask);
     static bool IsWin9x();
 
-    // Why the last Open failed, in plain words; empty after a good Open.
+    // Why the last Open failed or the port went away, in plain words; empty
+    // after a good Open.
     QString LastError() const { return lastError_; }
+    // The plain words for a problem with the port at path; detail names the
+    // failing setting (Settings) or the system's own text (Other).
+    static QString ProblemText(PortProblem problem, const QString& path, const QString& detail = QString());
+    // The problem an error code of the operating system stands for.
+    static PortProblem ProblemOfSystemError(int error);
     // The operating system's name for a device name ("COM2" -> /dev/ttyS1 on Linux).
     static QString SystemPath(const QString& deviceName);
 
@@ -140,6 +149,10 @@ public:
     TC32RxCharEvent OnRxCharSignal;
     TNotifyEvent OnRxFlagSignal;
     TNotifyEvent OnTxEmptySignal;
+    // The port went away (adapter pulled, far end of the line closed): it is
+    // closed already and LastError says so. Delivered from the event loop,
+    // never from inside a transfer.
+    TNotifyEvent OnPortLost;
 
     struct Backend;
 
@@ -154,6 +167,8 @@ private:
     };
     // Runs the handlers for one event mask, on the owner thread.
     void dispatch(uint32_t mask);
+    // Owner thread: closes a port that went away and reports it.
+    void lineLost();
     LineStatus readLineStatus();
     bool modemCts(bool& cts);
     // Each replaces only its own setting on the open port.

@@ -10,6 +10,9 @@
 
 class TComm64;
 
+// Handed over like an event mask when the port went away; never a real event bit.
+constexpr uint32_t LineLostEvent = 0x80000000u;
+
 struct EventHandOver {
     std::mutex m;
     std::condition_variable cv;

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
@@ -34,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int TransferTimeoutMs = 2000;
 constexpr int ReadIntervalMs = 250; // a read returns once the line is quiet this long
 constexpr int WaitCycleMs = 10000;
-constexpr int HangupRetryMs = 100; // a hung-up port reports POLLHUP without end
+constexpr int HangupRetryMs = 100; // readable, yet nothing to read: look again later
 constexpr int UnreadRecheckMs = 20; // received bytes nobody reads
 constexpr int LineWatchMs = 50; // modem lines and error counters cannot be polled
 constexpr int CloseWaitMs = 2000;
@@ -158,18 +159,10 @@ void drainPipe(int fd)
     while (::read(fd, sink, sizeof sink) > 0) { }
 }
 
-QString openFailureText(const QString& path, int err)
+// Errors of a port that is no longer there.
+bool portGone(int err)
 {
-    QString text = QString::fromUtf8("Nie można otworzyć portu %1: %2")
-                       .arg(path, QString::fromLocal8Bit(std::strerror(err)));
-    if (err == EACCES || err == EPERM)
-        text += QString::fromUtf8(" — brak uprawnień; dodaj użytkownika do grupy dialout "
-                                  "(sudo usermod -aG dialout $USER) i zaloguj się ponownie");
-    else if (err == EBUSY)
-        text += QString::fromUtf8(" — port jest używany przez inny program");
-    else if (err == ENOENT || err == ENODEV || err == ENXIO)
-        text += QString::fromUtf8(" — nie ma takiego urządzenia");
-    return text;
+    return err == EIO || err == ENXIO || err == ENODEV || err == EPIPE || err == EBADF;
 }
 
 } // namespace
@@ -238,8 +231,10 @@ void TComm64::Backend::run(std::shared_ptr<TC32Thread> st, QByteArray name)
         if (st->txPending)
             timeout = std::min(timeout, drainWaitMs(st->fd, st->baud));
 
+        // The port is always watched: with no events asked for, poll() still
+        // reports a hang-up.
         pollfd fds[2]
-            = { { st->wakeRead, POLLIN, 0 }, { wantRx && rx == Rx::Normal ? st->fd : -1, POLLIN, 0 } };
+            = { { st->wakeRead, POLLIN, 0 }, { st->fd, short(wantRx && rx == Rx::Normal ? POLLIN : 0), 0 } };
         const int r = ::poll(fds, 2, timeout);
         {
             std::lock_guard lock(st->m);
@@ -253,12 +248,13 @@ void TComm64::Backend::run(std::shared_ptr<TC32Thread> st, QByteArray name)
 
         uint32_t mask = 0;
         int queued = 0;
-        if (rx == Rx::Normal && fds[1].revents) {
+        const bool hungUp = r > 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL));
+        if (rx == Rx::Normal && (fds[1].revents & POLLIN)) {
             queued = queuedIn(st->fd);
             if (queued > 0)
                 mask |= CommEvent::RxChar;
-            else
-                rx = Rx::HungUp; // readable or hung up, yet nothing to read
+            else if (!hungUp)
+                rx = Rx::HungUp; // readable, yet nothing to read
         } else if (rx == Rx::HungUp && r == 0) {
             rx = Rx::Normal; // try the port again
         } else if (rx == Rx::Unread) {
@@ -299,6 +295,11 @@ void TComm64::Backend::run(std::shared_ptr<TC32Thread> st, QByteArray name)
         }
 
         mask &= st->mask;
+        // Bytes that came before the hang-up are delivered first.
+        if (hungUp && !(mask & CommEvent::RxChar)) {
+            EventHandOver::handOver(st, LineLostEvent);
+            break;
+        }
         if (!mask)
             continue;
         const uint32_t consumedBefore = st->consumed;
@@ -360,28 +361,50 @@ bool TComm64::Open()
     int fd = -1;
     int pipeFds[2] = { -1, -1 };
     int threadFd = -1;
+    const QString path = SystemPath(FDeviceName);
+    const auto fail = [&](PortProblem problem, const QString& detail = QString()) {
+        lastError_ = ProblemText(problem, path, detail);
+        throw std::runtime_error("open");
+    };
     try {
         Close();
-        const QString path = SystemPath(FDeviceName);
         fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
-            lastError_ = openFailureText(path, errno);
-            return false;
+            const int err = errno;
+            fail(ProblemOfSystemError(err), QString::fromLocal8Bit(std::strerror(err)));
         }
         termios t {};
-        if (::tcgetattr(fd, &t) != 0) {
-            lastError_ = QString::fromUtf8("%1 nie jest portem szeregowym").arg(path);
-            ::close(fd);
-            return false;
+        if (::tcgetattr(fd, &t) != 0)
+            fail(PortProblem::NotSerial);
+        // TIOCEXCL keeps other openers out, but neither tells whether someone
+        // holds the port already nor stops root; the advisory lock does both
+        // for every program that takes it too.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int err = errno;
+            fail(err == EWOULDBLOCK ? PortProblem::InUse : ProblemOfSystemError(err),
+                QString::fromLocal8Bit(std::strerror(err)));
         }
-        ::ioctl(fd, TIOCEXCL); // no sharing; not every driver supports it
+        ::ioctl(fd, TIOCEXCL); // not every driver supports it
         ::cfmakeraw(&t);
         t.c_cflag |= CLOCAL | CREAD;
         t.c_cflag &= ~tcflag_t(CRTSCTS);
         t.c_iflag &= ~tcflag_t(IXON | IXOFF | IXANY);
         t.c_cc[VMIN] = 0;
         t.c_cc[VTIME] = 0;
-        ::tcsetattr(fd, TCSANOW, &t);
+        if (::tcsetattr(fd, TCSANOW, &t) != 0)
+            fail(PortProblem::Settings, QString::fromUtf8("tryb surowy"));
+
+        d_->fd = fd;
+        if (!applyBaudRate())
+            fail(PortProblem::Settings, QString::fromUtf8("prędkość %1 bit/s").arg(BaudRateValue(FBaudRate)));
+        if (!applyParity())
+            fail(PortProblem::Settings, QString::fromUtf8("parzystość"));
+        if (!applyStopbits())
+            fail(PortProblem::Settings, QString::fromUtf8("bity stopu"));
+        if (!applyDatabits())
+            fail(PortProblem::Settings, QString::fromUtf8("bity danych"));
+        // Bytes from before this conversation are no replies.
+        ::tcflush(fd, TCIOFLUSH);
 
         if (::pipe(pipeFds) != 0)
             throw std::runtime_error("pipe");
@@ -392,12 +415,6 @@ bool TComm64::Open()
         threadFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
         if (threadFd < 0)
             throw std::runtime_error("dup");
-
-        d_->fd = fd;
-        applyBaudRate();
-        applyParity();
-        applyStopbits();
-        applyDatabits();
 
         auto st = std::make_shared<TC32Thread>();
         st->fd = threadFd;
@@ -416,8 +433,25 @@ bool TComm64::Open()
             if (f >= 0)
                 ::close(f);
         if (lastError_.isEmpty())
-            lastError_ = QString::fromUtf8("Nie można otworzyć portu %1").arg(FDeviceName);
+            lastError_ = ProblemText(PortProblem::Other, path, QString::fromUtf8("błąd systemu"));
         return false;
+    }
+}
+
+PortProblem TComm64::ProblemOfSystemError(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR:
+    case EIO: return PortProblem::Missing; // a ttyS name with no UART behind it
+    case EACCES:
+    case EPERM: return PortProblem::NoPermission;
+    case EBUSY:
+    case EWOULDBLOCK: return PortProblem::InUse;
+    case ENOTTY: return PortProblem::NotSerial;
+    default: return PortProblem::Other;
     }
 }
 
@@ -435,6 +469,9 @@ void TComm64::Close()
     }
     ::ioctl(d_->fd, TIOCNXCL);
     ::tcflush(d_->fd, TCIFLUSH);
+    // At once, not when the event thread's duplicate goes: a reopen must not
+    // find its own lock.
+    ::flock(d_->fd, LOCK_UN);
     ::close(d_->fd);
     d_->fd = -1;
 }
@@ -466,6 +503,10 @@ int TComm64::_Write_(const uint8_t* buffer, int count)
                     break;
                 continue;
             }
+            if (n < 0 && portGone(errno)) {
+                lineLost();
+                return -1;
+            }
             break;
         }
         if (done > 0 && d_->FTC32Thread) {
@@ -488,17 +529,22 @@ int TComm64::_Read_(uint8_t* buffer, int count)
     const auto deadline = start + std::chrono::milliseconds(TransferTimeoutMs);
     auto lastByte = start;
     int got = 0;
+    bool readable = false; // poll() said so, yet read() may still find nothing
     while (got < count) {
+        // With VMIN = VTIME = 0 a terminal answers at once: 0 means nothing yet.
         const ssize_t n = ::read(fd, buffer + got, size_t(count - got));
         if (n > 0) {
             got += int(n);
             lastByte = Clock::now();
+            readable = false;
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
-            break;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            break; // the event thread notices a port that went away
+        if (readable)
+            break; // readable but empty: hung up
         int left = msLeft(deadline);
         if (got > 0)
             left = std::min(left, msLeft(lastByte + std::chrono::milliseconds(ReadIntervalMs)));
@@ -508,6 +554,7 @@ int TComm64::_Read_(uint8_t* buffer, int count)
         const int r = ::poll(&p, 1, left);
         if (r == 0 || (r > 0 && !(p.revents & POLLIN)))
             break;
+        readable = r > 0;
     }
     return got > 0 ? got : -1;
 }
@@ -614,6 +661,8 @@ TComm64::LineStatus TComm64::readLineStatus()
 
 namespace
 {
+// Applies one change and reads the settings back: tcsetattr succeeds when
+// any part of a change was taken, and a driver may keep its old rate.
 template <typename Change> bool changeTermios(int fd, Change change)
 {
     termios t {};
@@ -621,7 +670,17 @@ template <typename Change> bool changeTermios(int fd, Change change)
         return false;
     if (!change(t))
         return false;
-    return ::tcsetattr(fd, TCSANOW, &t) == 0;
+    if (::tcsetattr(fd, TCSANOW, &t) != 0)
+        return false;
+    termios now {};
+    if (::tcgetattr(fd, &now) != 0)
+        return false;
+    tcflag_t line = CSIZE | CSTOPB | PARENB | PARODD;
+#ifdef CMSPAR
+    line |= CMSPAR;
+#endif
+    return (now.c_cflag & line) == (t.c_cflag & line) && ::cfgetospeed(&now) == ::cfgetospeed(&t)
+        && ::cfgetispeed(&now) == ::cfgetispeed(&t);
 }
 } // namespace
 

@@ -22,10 +22,14 @@
 namespace
 {
 
+// A transfer, its cancelling included, keeps the user-interface thread at
+// most 2000 ms.
 constexpr DWORD TransferTimeoutMs = 2000;
+constexpr DWORD CancelWaitMs = 100;
+constexpr DWORD TransferWaitMs = TransferTimeoutMs - CancelWaitMs;
 constexpr DWORD WaitCycleMs = 10000;
 constexpr DWORD ReadIntervalMs = 250;
-constexpr DWORD CancelWaitMs = 1000;
+constexpr DWORD ThreadCancelWaitMs = 1000; // the event thread's own wait, off the UI thread
 constexpr int CloseWaitMs = 2000; // 100 checks of 20 ms
 
 // One overlapped transfer: a zeroed OVERLAPPED with its own manual-reset
@@ -50,7 +54,16 @@ struct TransferRecord {
 // Runs one transfer to its end within the time limit. A transfer that did not
 // complete is cancelled; its record is freed only once the driver is done
 // with it, otherwise it is deliberately left allocated.
-int runTransfer(HANDLE h, const void* writeBuffer, void* readBuffer, int count, int direction)
+// Errors of a port that is no longer there (a removed USB adapter).
+bool portGone(DWORD err)
+{
+    return err == ERROR_BAD_COMMAND || err == ERROR_ACCESS_DENIED || err == ERROR_DEVICE_REMOVED
+        || err == ERROR_GEN_FAILURE || err == ERROR_FILE_NOT_FOUND || err == ERROR_DEVICE_NOT_CONNECTED
+        || err == ERROR_INVALID_HANDLE;
+}
+
+int runTransfer(
+    HANDLE h, const void* writeBuffer, void* readBuffer, int count, int direction, bool* gone = nullptr)
 {
     if (h == INVALID_HANDLE_VALUE || count < 0)
         return -1;
@@ -60,15 +73,22 @@ int runTransfer(HANDLE h, const void* writeBuffer, void* readBuffer, int count, 
         return -1;
     }
     // Whether the start reports success or ERROR_IO_PENDING, the wait decides.
-    if (direction == 0)
-        WriteFile(h, writeBuffer, DWORD(count), nullptr, &rec->ov);
-    else
-        ReadFile(h, readBuffer, DWORD(count), nullptr, &rec->ov);
+    const BOOL started = direction == 0 ? WriteFile(h, writeBuffer, DWORD(count), nullptr, &rec->ov)
+                                        : ReadFile(h, readBuffer, DWORD(count), nullptr, &rec->ov);
+    if (!started && GetLastError() != ERROR_IO_PENDING) {
+        if (gone)
+            *gone = portGone(GetLastError());
+        delete rec; // nothing was started on it
+        return -1;
+    }
     int result = -1;
     DWORD done = 0;
-    if (WaitForSingleObject(rec->ov.hEvent, TransferTimeoutMs) == WAIT_OBJECT_0
-        && GetOverlappedResult(h, &rec->ov, &done, FALSE))
-        result = int(done);
+    if (WaitForSingleObject(rec->ov.hEvent, TransferWaitMs) == WAIT_OBJECT_0) {
+        if (GetOverlappedResult(h, &rec->ov, &done, FALSE))
+            result = int(done);
+        else if (gone)
+            *gone = portGone(GetLastError());
+    }
     if (result > 0) {
         delete rec;
         return result;
@@ -77,6 +97,26 @@ int runTransfer(HANDLE h, const void* writeBuffer, void* readBuffer, int count, 
     if (WaitForSingleObject(rec->ov.hEvent, CancelWaitMs) == WAIT_OBJECT_0)
         delete rec;
     return result;
+}
+
+// Applies one change to the device control block and reads it back: a
+// driver may refuse a field without failing the call.
+template <typename Change> bool changeDcb(HANDLE h, Change change)
+{
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DCB dcb {};
+    dcb.DCBlength = sizeof dcb;
+    if (!GetCommState(h, &dcb))
+        return false;
+    change(dcb);
+    if (!SetCommState(h, &dcb))
+        return false;
+    DCB now {};
+    now.DCBlength = sizeof now;
+    return GetCommState(h, &now) && now.BaudRate == dcb.BaudRate && now.ByteSize == dcb.ByteSize
+        && now.Parity == dcb.Parity && now.StopBits == dcb.StopBits && now.fOutxCtsFlow == dcb.fOutxCtsFlow
+        && now.fOutX == dcb.fOutX && now.fInX == dcb.fInX;
 }
 
 void nameThisThread(const QString& name)
@@ -123,11 +163,10 @@ void TComm64::Backend::run(std::shared_ptr<TC32Thread> st)
             } else if (GetLastError() == ERROR_IO_PENDING) {
                 pending = true;
             } else {
-                // The port refuses the wait (e.g. removed): do not spin, just watch the close event.
+                // The port refuses the wait: it was removed.
                 pending = false;
-                if (WaitForSingleObject(st->hCloseEvent, 100) == WAIT_OBJECT_0)
-                    break;
-                continue;
+                EventHandOver::handOver(st, LineLostEvent);
+                break;
             }
         }
         const HANDLE handles[2] = { st->hCloseEvent, ov.hEvent };
@@ -136,9 +175,13 @@ void TComm64::Backend::run(std::shared_ptr<TC32Thread> st)
             break;
         if (r == WAIT_OBJECT_0 + 1) {
             DWORD ignored = 0;
-            GetOverlappedResult(h, &ov, &ignored, FALSE);
+            const BOOL ok = GetOverlappedResult(h, &ov, &ignored, FALSE);
             pending = false;
             rearm = true;
+            if (!ok && portGone(GetLastError())) {
+                EventHandOver::handOver(st, LineLostEvent);
+                break;
+            }
             if (!EventHandOver::handOver(st, FStatus))
                 break;
         } else if (r == WAIT_TIMEOUT) {
@@ -152,7 +195,7 @@ void TComm64::Backend::run(std::shared_ptr<TC32Thread> st)
         if (pending && ov.hEvent) {
             // FStatus and ov live on this stack: let the wait end before leaving.
             CancelIoEx(h, &ov);
-            WaitForSingleObject(ov.hEvent, CancelWaitMs);
+            WaitForSingleObject(ov.hEvent, ThreadCancelWaitMs);
         }
     }
     if (ov.hEvent)
@@ -208,14 +251,15 @@ bool TComm64::Open()
             h = openByName(QStringLiteral("\\\\.\\") + FDeviceName); // ports above COM9
         if (h == INVALID_HANDLE_VALUE) {
             const DWORD err = GetLastError();
-            lastError_ = QString::fromUtf8("Nie można otworzyć portu %1 (błąd %2)").arg(FDeviceName).arg(err);
-            if (err == ERROR_ACCESS_DENIED)
-                lastError_ += QString::fromUtf8(" — port jest używany przez inny program");
-            else if (err == ERROR_FILE_NOT_FOUND)
-                lastError_ += QString::fromUtf8(" — nie ma takiego portu");
+            lastError_ = ProblemText(
+                ProblemOfSystemError(int(err)), FDeviceName, QString::fromUtf8("błąd %1").arg(err));
             return false;
         }
         d_->FHandle = h;
+        const auto fail = [&](const QString& what) {
+            lastError_ = ProblemText(PortProblem::Settings, FDeviceName, what);
+            throw std::runtime_error("settings");
+        };
         SetupComm(h, DWORD(FReadBufferSize), DWORD(FWriteBufferSize));
         COMMTIMEOUTS t {};
         GetCommTimeouts(h, &t);
@@ -224,11 +268,36 @@ bool TComm64::Open()
         t.ReadTotalTimeoutConstant = 0;
         t.WriteTotalTimeoutMultiplier = 0;
         t.WriteTotalTimeoutConstant = 0;
-        SetCommTimeouts(h, &t);
-        applyBaudRate();
-        applyParity();
-        applyStopbits();
-        applyDatabits();
+        if (!SetCommTimeouts(h, &t))
+            fail(QString::fromUtf8("czasy oczekiwania"));
+        // No flow control, binary, errors never stop the port, both control
+        // lines on: whatever an earlier program left in the driver.
+        const bool pinned = changeDcb(h, [](DCB& dcb) {
+            dcb.fBinary = TRUE;
+            dcb.fOutxCtsFlow = FALSE;
+            dcb.fOutxDsrFlow = FALSE;
+            dcb.fDtrControl = DTR_CONTROL_ENABLE;
+            dcb.fDsrSensitivity = FALSE;
+            dcb.fTXContinueOnXoff = TRUE;
+            dcb.fOutX = FALSE;
+            dcb.fInX = FALSE;
+            dcb.fErrorChar = FALSE;
+            dcb.fNull = FALSE;
+            dcb.fRtsControl = RTS_CONTROL_ENABLE;
+            dcb.fAbortOnError = FALSE;
+        });
+        if (!pinned)
+            fail(QString::fromUtf8("sterowanie przepływem"));
+        if (!applyBaudRate())
+            fail(QString::fromUtf8("prędkość %1 bit/s").arg(BaudRateValue(FBaudRate)));
+        if (!applyParity())
+            fail(QString::fromUtf8("parzystość"));
+        if (!applyStopbits())
+            fail(QString::fromUtf8("bity stopu"));
+        if (!applyDatabits())
+            fail(QString::fromUtf8("bity danych"));
+        // Bytes from before this conversation are no replies.
+        PurgeComm(h, PURGE_RXCLEAR | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_TXABORT);
 
         auto st = std::make_shared<TC32Thread>();
         st->FHandle = h;
@@ -246,8 +315,22 @@ bool TComm64::Open()
             CloseHandle(d_->FHandle);
         d_->FHandle = INVALID_HANDLE_VALUE;
         if (lastError_.isEmpty())
-            lastError_ = QString::fromUtf8("Nie można otworzyć portu %1").arg(FDeviceName);
+            lastError_ = ProblemText(PortProblem::Other, FDeviceName, QString::fromUtf8("błąd systemu"));
         return false;
+    }
+}
+
+PortProblem TComm64::ProblemOfSystemError(int error)
+{
+    switch (DWORD(error)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DEVICE_NOT_CONNECTED: return PortProblem::Missing;
+    // A port opened by another program is refused with "access denied".
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_BUSY: return PortProblem::InUse;
+    default: return PortProblem::Other;
     }
 }
 
@@ -269,7 +352,10 @@ int TComm64::_Write_(const uint8_t* buffer, int count)
 {
     int result = -2;
     try {
-        result = Enabled() && buffer ? runTransfer(d_->FHandle, buffer, nullptr, count, 0) : -1;
+        bool gone = false;
+        result = Enabled() && buffer ? runTransfer(d_->FHandle, buffer, nullptr, count, 0, &gone) : -1;
+        if (gone)
+            lineLost();
     } catch (...) {
     }
     return result;
@@ -360,21 +446,6 @@ TComm64::LineStatus TComm64::readLineStatus()
     return s;
 }
 
-namespace
-{
-template <typename Change> bool changeDcb(HANDLE h, Change change)
-{
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    DCB dcb {};
-    dcb.DCBlength = sizeof dcb;
-    if (!GetCommState(h, &dcb))
-        return false;
-    change(dcb);
-    return SetCommState(h, &dcb) != 0;
-}
-} // namespace
-
 bool TComm64::applyBaudRate()
 {
     return changeDcb(d_->FHandle, [&](DCB& dcb) { dcb.BaudRate = DWORD(BaudRateValue(FBaudRate)); });
@@ -382,7 +453,10 @@ bool TComm64::applyBaudRate()
 
 bool TComm64::applyParity()
 {
-    return changeDcb(d_->FHandle, [&](DCB& dcb) { dcb.Parity = BYTE(FParity); });
+    return changeDcb(d_->FHandle, [&](DCB& dcb) {
+        dcb.Parity = BYTE(FParity);
+        dcb.fParity = FParity != paNone;
+    });
 }
 
 bool TComm64::applyStopbits()

@@ -29,7 +29,9 @@ bool CheckFrameSum(const ShortBytes& b)
 
 ShortBytes BuildFrame(const ShortBytes& command)
 {
-    ShortBytes f{FrameStart, FrameStart, uint8_t(command.size() + 2)};
+    if (command.size() > MaxPayload)
+        return {};
+    ShortBytes f { FrameStart, FrameStart, uint8_t(command.size() + 2) };
     f.append(command);
     return AddFrameSum(f);
 }

@@ -54,13 +54,21 @@ FrameLink::FrameLink(SerialPort& port, FrameListener& listener)
 void FrameLink::SendFrame(const ShortBytes& command)
 {
     const ShortBytes frame = BuildFrame(command);
+    if (frame.isEmpty())
+        return; // its length byte could not say how long it is
     if (!port_.Enabled()) {
         listener_.sendOnClosedPort();
         return;
     }
     // An old partial reply must never be joined to the answer of this request.
     Rx_Str.clear();
-    port_._Write_(frame.data(), frame.size());
+    if (port_._Write_(frame.data(), frame.size()) != frame.size()) {
+        // Not on the line: no "Tx" line; a port that went away is closed by
+        // its component, which reports why.
+        if (!port_.Enabled())
+            listener_.sendOnClosedPort();
+        return;
+    }
     listener_.linkTrace(TraceStamp() + TxPrefix + TxDump(frame, command.size()));
 }
 
@@ -91,21 +99,33 @@ void FrameLink::CommRxCharSignal(void* /*Sender*/, int Count)
 void FrameLink::HandleReceived()
 {
     ShortBytes& b = Rx_Str;
-    if (b.size() < 4)
-        return;
-    while (b.size() > 4 && !(b[0] == FrameStart && b[1] == FrameStart && b[2] <= MaxReceivedLength))
-        b.removeFirst(1);
-    if (b.size() < 5)
-        return;
-    const int L = b[2];
-    if (L < 3 || b.size() < L + 3)
-        return;
-    if (!CheckFrameSum(b)) {
-        listener_.linkTrace(TraceStamp() + WrongCrcPrefix + HexDump(b));
-        b.removeFirst(1);
+    // Keeps going while there is a byte to drop or a whole frame to check, so
+    // a good frame behind noise or a spoiled frame never waits for more input.
+    for (;;) {
+        if (b.size() < 4)
+            return;
+        // A length below 3 holds no payload and never starts a frame.
+        while (b.size() > 4
+            && !(b[0] == FrameStart && b[1] == FrameStart && b[2] >= MinFrameLength
+                && b[2] <= MaxReceivedLength))
+            b.removeFirst(1);
+        if (b.size() < 5)
+            return;
+        const int L = b[2];
+        if (L < MinFrameLength) {
+            b.removeFirst(1);
+            continue;
+        }
+        if (b.size() < L + 3)
+            return;
+        if (!CheckFrameSum(b)) {
+            listener_.linkTrace(TraceStamp() + WrongCrcPrefix + HexDump(b));
+            b.removeFirst(1);
+            continue;
+        }
+        listener_.frameAccepted();
+        listener_.linkTrace(TraceStamp() + RxOkPrefix + HexDump(b));
+        listener_.DispatchReply(b);
         return;
     }
-    listener_.frameAccepted();
-    listener_.linkTrace(TraceStamp() + RxOkPrefix + HexDump(b));
-    listener_.DispatchReply(b);
 }

@@ -110,11 +110,19 @@ void CommandEngine::PollTurn()
     PollSkipCounter = 0;
     if (IsSingle(PendingCommand, Cmd::Halt))
         return;
+    if (IsSingle(PendingCommand, Cmd::None) && !DeferredCommand.isEmpty()) {
+        PendingCommand = DeferredCommand;
+        DeferredCommand.clear();
+    }
     if (!IsSingle(PendingCommand, Cmd::None)) {
         substitute(PendingCommand);
+        // Out of the slot before building: the build may pump events (a
+        // question, a pause), and a reply handled there must not find the
+        // command still queued and start it a second time. A command the
+        // user queues meanwhile stays queued.
         const ShortBytes queued = PendingCommand;
-        BuildRequest(queued, 1);
         PendingCommand = ShortBytes { Cmd::None };
+        BuildRequest(queued, 1);
         return;
     }
     if (!CB_stop && IsSingle(ActiveCommand, Cmd::None))
@@ -189,6 +197,7 @@ void CommandEngine::DispatchReply(ShortBytes& rx)
     if (ActiveCommand.isEmpty() || r != ActiveCommand[0]) {
         rx.clear();
         PollTurn();
+        keepRepeating();
         return;
     }
     if (dropShort(payload)) {
@@ -201,6 +210,18 @@ void CommandEngine::DispatchReply(ShortBytes& rx)
     rx.clear();
     if (!CB_stop && IsSingle(ActiveCommand, Cmd::None))
         PollTurn();
+    keepRepeating();
+}
+
+void CommandEngine::keepRepeating()
+{
+    // Every good frame stopped RW_Timer. A reply that left an exchange in
+    // flight without sending anything (a late duplicate, a turn skipped while
+    // listening) must not leave that exchange without its repeat, or a lost
+    // reply would stall it for good.
+    const bool inFlight = !ActiveCommand.isEmpty() && !IsSingle(ActiveCommand, Cmd::None);
+    if (inFlight && !CB_TX && !IsSingle(PendingCommand, Cmd::Halt) && port_.Enabled() && !RW_Timer.isActive())
+        RW_Timer.start();
 }
 
 void CommandEngine::handleError(const ShortBytes& payload, ShortBytes& rx)
@@ -255,8 +276,15 @@ void CommandEngine::replyAction(const ShortBytes& payload, const ShortBytes& fra
         break;
     case Cmd::EndOfWrite:
         finished();
-        if (memory_.SirenResyncMask() != 0)
-            PendingCommand = ShortBytes { Cmd::ConfigureSirens, memory_.SirenResyncMask(), 0x00 };
+        if (memory_.SirenResyncMask() != 0) {
+            // Like every other follow-up it never replaces a command the user
+            // queued during the write; it waits until that one has gone out.
+            const ShortBytes sirens { Cmd::ConfigureSirens, memory_.SirenResyncMask(), 0x00 };
+            if (NothingQueued())
+                PendingCommand = sirens;
+            else
+                DeferredCommand = sirens;
+        }
         break;
     case Cmd::Login: Conn.LoginReply(payload); break;
     case Cmd::Levels1:

@@ -24,6 +24,9 @@ public:
     ShortBytes PendingCommand { Cmd::None };
     ShortBytes ActiveCommand;
 
+    // A follow-up that found a user command queued; queued once the slot is free.
+    ShortBytes DeferredCommand;
+
     uint8_t LinkCountdown = 0;
     uint8_t PollSkipCounter = 0;
     // Devices whose identity was written: remotes 0..3, detectors 4..5,
@@ -83,6 +86,7 @@ private:
     void handleError(const ShortBytes& payload, ShortBytes& rx);
     void replyAction(const ShortBytes& payload, const ShortBytes& frame);
     bool dropShort(const ShortBytes& payload);
+    void keepRepeating();
 
     SerialPort& port_;
     ControllerMemory& memory_;

@@ -157,8 +157,10 @@ ShortBytes MemoryTransfer::writeRequest(ShortBytes& command)
         const int n = std::min(length, AreaEnd - XferAddr);
         ShortBytes request { Cmd::WriteBlock, uint8_t(XferAddr >> 8), uint8_t(XferAddr & 0xFF), uint8_t(n) };
         const MemoryImage& image = engine_.memory().ConfigImage;
+        sentBlock_.clear();
         for (int i = 0; i < n; ++i)
-            request.append(image[size_t(XferAddr + i)]);
+            sentBlock_.append(image[size_t(XferAddr + i)]);
+        request.append(sentBlock_);
         requested_ = n;
         return request;
     }
@@ -177,7 +179,7 @@ void MemoryTransfer::ReadReply(const ShortBytes& payload)
 {
     const int address = payload[1] * 256 + payload[2];
     if (address != XferAddr)
-        return; // a late duplicate; the reply to the request in flight follows
+        return; // a late duplicate; the block in flight keeps its repeat
     // Only bytes that arrived and were asked for are stored; the rest is
     // asked for again, and pending SyncFlags are never overwritten.
     const int n = std::min({ int(payload[3]), payload.size() - 4, requested_ });
@@ -197,9 +199,14 @@ void MemoryTransfer::WriteReply(const ShortBytes& payload)
     const int address = payload[1] * 256 + payload[2];
     if (address != XferAddr)
         return;
-    // Bytes that were not in the request are not known to be held.
-    const int n = std::min<int>(payload[3], requested_);
-    engine_.memory().AcceptWritten(address, n);
+    // The controller holds what the request carried, not what the image
+    // holds now: a value typed while the block was in flight still differs
+    // and goes out with the next write. Bytes that were not in the request
+    // are not known to be held.
+    const int n = std::min({ int(payload[3]), requested_, int(sentBlock_.size()) });
+    MemoryImage& module = engine_.memory().ModuleCopy;
+    for (int i = 0; i < n; ++i)
+        module.at(size_t(address + i)) = sentBlock_[i];
     XferAddr = uint16_t(XferAddr + n);
     progress(XferAddr);
     engine_.host().Update_();

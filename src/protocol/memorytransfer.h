@@ -58,4 +58,5 @@ private:
     CommandEngine& engine_;
     int progressMax_ = AreaEnd;
     int requested_ = 0; // bytes of the block request in flight
+    ShortBytes sentBlock_; // the data bytes of the write request in flight
 };

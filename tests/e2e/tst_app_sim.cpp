@@ -2,21 +2,56 @@
 // its own, logs in, offers to read, reads the whole configuration, shows the
 // live state and writes a change back.
 #include "app/mainwindow.h"
+#include "app/portdialog.h"
 #include "config/settings.h"
 #include "messageanswerer.h"
 #include "simprocess.h"
+#include "simwindow.h"
 #include "status/lamp.h"
 #include "status/statuspanel.h"
+#include "status/testpage.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTranslator>
 #include <QtTest>
+#include <memory>
+
+namespace
+{
+// kvrsim and KVRsoft's window on its line, with settings and a data folder
+// of their own.
+struct WindowOnSim {
+    SimProcess sim;
+    QTemporaryDir dir;
+    std::unique_ptr<Settings> settings;
+    MessageAnswerer answers;
+    std::unique_ptr<TForm1> form;
+
+    explicit WindowOnSim(const QStringList& arguments = {})
+        : sim(arguments)
+    {
+    }
+    // Shows the window; false when kvrsim did not start or nothing showed.
+    bool show()
+    {
+        if (sim.portPath().isEmpty())
+            return false;
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.ini")));
+        form = std::make_unique<TForm1>(*settings, QStringList(), sim.portPath());
+        form->show();
+        return QTest::qWaitForWindowExposed(form.get());
+    }
+};
+} // namespace
 
 class TestAppSim : public QObject
 {
@@ -93,15 +128,11 @@ private slots:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs a display (scripts/kvr test runs the tests under Xvfb)");
-        SimProcess sim({ QStringLiteral("--firmware"), QStringLiteral("1.03 2016-05-20") });
-        QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
-        QTemporaryDir dir;
-        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-        Settings settings(dir.filePath(QStringLiteral("settings.ini")));
-        MessageAnswerer answers;
-        TForm1 form(settings, {}, sim.portPath());
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        WindowOnSim rig({ QStringLiteral("--firmware"), QStringLiteral("1.03 2016-05-20") });
+        QVERIFY2(rig.show(), qPrintable(rig.sim.startError()));
+        TForm1& form = *rig.form;
+        const SimProcess& sim = rig.sim;
+        const MessageAnswerer& answers = rig.answers;
         QTRY_VERIFY_WITH_TIMEOUT(!answers.texts.isEmpty(), 15000);
         QCOMPARE(answers.texts[0],
             QString::fromUtf8("\nPołączono z kontrolerem: KVR-210 v.1.03 2016-05-20\n\nProgram nie obsługuje "
@@ -113,16 +144,54 @@ private slots:
             form.StatusPanels[0]->text(), sim.portPath() + QStringLiteral(" closed"), 2000);
         QCOMPARE(form.Panel13->LabelSN->text(), QStringLiteral("SN:  123456"));
     }
+
+    // The line goes away while connected: within a second the port shows
+    // closed with the reason, and it opens again after "re-plugging", once
+    // through the port dialog and once through the indicator.
+    void hangupShowsThePortClosed()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs a display (scripts/kvr test runs the tests under Xvfb)");
+        WindowOnSim rig;
+        QVERIFY2(rig.show(), qPrintable(rig.sim.startError()));
+        TForm1& form = *rig.form;
+        SimProcess& sim = rig.sim;
+        QTRY_VERIFY_WITH_TIMEOUT(form.Engine.Conn.Connected, 15000);
+
+        for (const bool byDialog : { true, false }) {
+            const QString path = form.Comm.DeviceName();
+            QElapsedTimer t;
+            t.start();
+            QCOMPARE(sim.command(QStringLiteral("fault hangup")), QStringLiteral("OK"));
+            QTRY_COMPARE_WITH_TIMEOUT(form.StatusPanels[0]->text(), path + QStringLiteral(" closed"), 1000);
+            QVERIFY(t.elapsed() < 1000);
+            QCOMPARE(form.Com_ind->fill(), QColor(0x80, 0x80, 0x80));
+            QVERIFY(form.StatusPanels[0]->toolTip().contains(QString::fromUtf8("odłączone")));
+            QVERIFY(form.TS_testy->Memo1->toPlainText().contains(form.Comm.LastError()));
+            if (byDialog)
+                QVERIFY(form.grab().save(QStringLiteral(TEST_BUILD_DIR "/kvrsoft_hangup.png")));
+
+            const QString back = sim.command(QStringLiteral("fault none"));
+            QVERIFY2(back.startsWith(QLatin1String("OK PORT ")), qPrintable(back));
+            const QString again = back.mid(8);
+            if (byDialog) {
+                // The user picks the port again in the dialog and closes it.
+                QTimer::singleShot(300, &form, [&] {
+                    form.Comm.setDeviceName(again);
+                    form.FormComm->accept();
+                });
+                form.TB_RS232Click();
+            } else {
+                form.Comm.setDeviceName(again);
+                QTest::mouseClick(form.Com_ind, Qt::LeftButton);
+            }
+            QVERIFY2(form.Comm.Enabled(), qPrintable(form.Comm.LastError()));
+            QTRY_COMPARE_WITH_TIMEOUT(form.StatusPanels[0]->text(), again + QStringLiteral(" open"), 2000);
+            QTRY_VERIFY_WITH_TIMEOUT(form.Engine.Conn.Connected, 15000);
+        }
+    }
 };
 
-int main(int argc, char* argv[])
-{
-    // A real window when there is a display; the test skips itself otherwise.
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    TestAppSim test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVR_E2E_MAIN(TestAppSim)
 
 #include "tst_app_sim.moc"

@@ -81,6 +81,9 @@ private slots:
         QTest::newRow("split replies") << QStringList { "fault split on" };
         QTest::newRow("all at once") << QStringList { "fault drop 0.1", "fault corrupt 0.1",
             "fault noise 0.2", "fault split on" };
+        // Every reply after the repeat: duplicates for other addresses, and
+        // lost replies behind them.
+        QTest::newRow("slow replies and drops") << QStringList { "fault slow 1100", "fault drop 0.2" };
     }
     void readAndWrite()
     {
@@ -116,6 +119,58 @@ private slots:
             if (after[i] != before[i])
                 differing << 0x1000 + i;
         QCOMPARE(differing, changed);
+        rig.comm.Close();
+    }
+
+    // A value typed while its block is on its way is not lost: the write
+    // sends it again and the controller ends up with it.
+    void editWhileBlockInFlight()
+    {
+        Rig rig({ QStringLiteral("--turnaround"), QStringLiteral("300") });
+        QVERIFY2(!rig.sim.portPath().isEmpty(), qPrintable(rig.sim.startError()));
+        rig.host.answers = { MsgAnswer::Yes }; // "Odczytać dane?"
+        QVERIFY(rig.open());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.engine.Transfer.DataLoaded, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.engine.NothingQueued(), 5000);
+        const int a = 0x1200;
+        const uint8_t typed = uint8_t(rig.memory.ConfigImage[a] ^ 0x11);
+        const uint8_t retyped = uint8_t(typed ^ 0x22);
+        rig.memory.ConfigImage[a] = typed;
+        rig.engine.Transfer.DataLoaded = false;
+        rig.engine.Transfer.TB_WRClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.ActiveCommand.isEmpty()
+                && rig.engine.ActiveCommand[0] == Cmd::WriteBlock && rig.engine.Transfer.XferAddr == a,
+            5000);
+        rig.memory.ConfigImage[a] = retyped; // the request with `typed` is on its way
+        QTRY_VERIFY_WITH_TIMEOUT(rig.engine.Transfer.DataLoaded, 30000);
+        QCOMPARE(rig.sim.dump(a, 1), QByteArray(1, char(retyped)));
+        QVERIFY(!rig.memory.Differs(0x1000, 1024));
+        rig.comm.Close();
+    }
+
+    // The line goes away: the port closes by itself within a second, says
+    // why, and opens again on the line that comes back.
+    void hangupClosesAndReopens()
+    {
+        Rig rig({});
+        QVERIFY2(!rig.sim.portPath().isEmpty(), qPrintable(rig.sim.startError()));
+        int lost = 0;
+        rig.comm.OnPortLost = [&](TComm64*) { ++lost; };
+        QVERIFY(rig.open());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.engine.Conn.Connected, 30000);
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(rig.sim.command(QStringLiteral("fault hangup")), QStringLiteral("OK"));
+        QTRY_COMPARE_WITH_TIMEOUT(lost, 1, 1000);
+        QVERIFY(t.elapsed() < 1000);
+        QVERIFY(!rig.comm.Enabled());
+        QVERIFY(rig.comm.LastError().contains(rig.sim.portPath()));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.Conn.Connected, 5000); // the link runs out
+        const QString back = rig.sim.command(QStringLiteral("fault none"));
+        QVERIFY2(back.startsWith(QLatin1String("OK PORT ")), qPrintable(back));
+        rig.comm.setDeviceName(back.mid(8));
+        QVERIFY2(rig.open(), qPrintable(rig.comm.LastError()));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.engine.Conn.Connected, 30000);
         rig.comm.Close();
     }
 

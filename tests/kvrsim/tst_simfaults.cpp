@@ -111,6 +111,42 @@ private slots:
         QCOMPARE(link_->request(ShortBytes { 0x02 }).value().size(), 83);
     }
 
+    // Late replies: a request repeated meanwhile gets its own late reply, so
+    // the PC sees duplicates.
+    void slow()
+    {
+        QCOMPARE(sim_->command(QStringLiteral("fault slow 300")), QStringLiteral("OK"));
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(link_->sendPayload(EndOfWrite));
+        QTest::qWait(100);
+        QVERIFY(link_->sendPayload(EndOfWrite)); // the PC's repeat
+        QCOMPARE(link_->receive(1000), std::optional<ShortBytes>(EndOfWrite));
+        QVERIFY(t.elapsed() >= 280);
+        QCOMPARE(link_->receive(1000), std::optional<ShortBytes>(EndOfWrite));
+        QVERIFY(sim_->command(QStringLiteral("fault slow x")).startsWith(QLatin1String("ERR")));
+        QCOMPARE(sim_->command(QStringLiteral("fault none")), QStringLiteral("OK"));
+        t.restart();
+        QCOMPARE(link_->request(EndOfWrite), std::optional<ShortBytes>(EndOfWrite));
+        QVERIFY(t.elapsed() < 250);
+    }
+
+    // The line goes away as with a pulled adapter; "fault none" brings a new one.
+    void hangup()
+    {
+        QCOMPARE(sim_->command(QStringLiteral("fault hangup")), QStringLiteral("OK"));
+        QVERIFY(link_->waitHangup(1000));
+        const QString back = sim_->command(QStringLiteral("fault none"));
+        QVERIFY2(back.startsWith(QLatin1String("OK PORT /")), qPrintable(back));
+        delete link_;
+        link_ = new SimLink(back.mid(8));
+        QVERIFY(link_->isOpen());
+        QVERIFY(link_->login());
+        QCOMPARE(link_->request(EndOfWrite), std::optional<ShortBytes>(EndOfWrite));
+        // A second "fault none" changes nothing.
+        QCOMPARE(sim_->command(QStringLiteral("fault none")), QStringLiteral("OK"));
+    }
+
     void garbageNeverStopsIt()
     {
         QByteArray garbage;

@@ -182,6 +182,32 @@ private slots:
         QCOMPARE(o.framesEnded[0].end, 2);
     }
 
+    // --chunk: groups of N bytes, each when its last byte has gone; the last
+    // group of a piece may be smaller.
+    void pacerChunks()
+    {
+        LinePacer p(4800, 8);
+        const QByteArray reply(20, 'x');
+        p.enqueue(reply, 0, 0, reply);
+        QCOMPARE(p.nextWakeUs(), 16666); // 8 bytes at 2083.33 us
+        QCOMPARE(p.take(16665).bytes.size(), 0);
+        QCOMPARE(p.take(16666).bytes.size(), 8);
+        QCOMPARE(p.nextWakeUs(), 33333);
+        QCOMPARE(p.take(33332).bytes.size(), 0);
+        QCOMPARE(p.take(33333).bytes.size(), 8);
+        // The last 4 go when the last of them has gone, with the frame's end.
+        QCOMPARE(p.nextWakeUs(), 41666);
+        const LinePacer::Output o = p.take(41666);
+        QCOMPARE(o.bytes.size(), 4);
+        QCOMPARE(o.framesEnded.size(), size_t(1));
+        QVERIFY(p.idle());
+        // A piece shorter than a group goes at once when it has gone.
+        LinePacer q(4800, 8);
+        q.enqueue("abc", 0, 0);
+        QCOMPARE(q.nextWakeUs(), 6250);
+        QCOMPARE(q.take(6250).bytes, QByteArray("abc"));
+    }
+
     void options()
     {
         const auto d = ParseSimOptions({ QStringLiteral("kvrsim") });
@@ -198,13 +224,20 @@ private slots:
         QCOMPARE(o.options->firmware, QByteArray("1.00 2016-02-01"));
         QCOMPARE(o.options->linkTimeoutMs, 250);
         QVERIFY(o.options->demo);
-        for (const QStringList& bad : { QStringList { "--password", "72E" }, { "--password", "72G4" },
-                 { "--serial", "16777216" }, { "--serial", "-1" }, { "--baud", "x" },
-                 { "--link-timeout", "0" }, { "--frob" }, { "--serial" }, { "--demo=1" }, { "stray" } }) {
+        for (const QStringList& bad :
+            { QStringList { "--password", "72E" }, { "--password", "72G4" }, { "--serial", "16777216" },
+                { "--serial", "-1" }, { "--baud", "x" }, { "--link-timeout", "0" }, { "--frob" },
+                { "--serial" }, { "--demo=1" }, { "stray" }, { "--chunk", "0" }, { "--chunk", "x" } }) {
             const auto r = ParseSimOptions(QStringList { QStringLiteral("kvrsim") } + bad);
             QVERIFY2(!r.options && !r.error.isEmpty(), qPrintable(bad.join(' ')));
         }
         QVERIFY(SimHelpText().contains(QLatin1String("fault split on|off")));
+        QVERIFY(SimHelpText().contains(QLatin1String("--chunk N")));
+        QCOMPARE(d.options->chunk, 1);
+        const auto c
+            = ParseSimOptions({ QStringLiteral("kvrsim"), QStringLiteral("--chunk"), QStringLiteral("8") });
+        QVERIFY(c.options);
+        QCOMPARE(c.options->chunk, 8);
     }
 
     void faults()

@@ -1,15 +1,24 @@
 #include "link/comm64.h"
+#include "link/comm64_handover.h"
 #include "link/framelink.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <QtTest>
+#include <cstdio>
+#include <thread>
 
 #ifndef _WIN32
 #include "ptypair.h"
+#include "simprocess.h"
 
+#include <cerrno>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 #endif
 
 namespace
@@ -166,17 +175,89 @@ private slots:
         QCOMPARE(TComm64::SystemPath(name), path);
     }
 
+    void problemOfSystemError_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("problem");
+#ifndef _WIN32
+        QTest::newRow("ENOENT") << ENOENT << int(PortProblem::Missing);
+        QTest::newRow("ENXIO") << ENXIO << int(PortProblem::Missing);
+        QTest::newRow("EACCES") << EACCES << int(PortProblem::NoPermission);
+        QTest::newRow("EPERM") << EPERM << int(PortProblem::NoPermission);
+        QTest::newRow("EBUSY") << EBUSY << int(PortProblem::InUse);
+        QTest::newRow("EWOULDBLOCK") << EWOULDBLOCK << int(PortProblem::InUse);
+        QTest::newRow("EIO") << EIO << int(PortProblem::Missing);
+        QTest::newRow("EINVAL") << EINVAL << int(PortProblem::Other);
+#endif
+    }
+    void problemOfSystemError()
+    {
+        QFETCH(int, error);
+        QFETCH(int, problem);
+        QCOMPARE(int(TComm64::ProblemOfSystemError(error)), problem);
+    }
+
+    void problemTexts()
+    {
+        const QString p = QStringLiteral("/dev/ttyUSB0");
+        const QString permission = TComm64::ProblemText(PortProblem::NoPermission, p);
+        QVERIFY(permission.contains(p));
+        QVERIFY(permission.contains(QStringLiteral("dialout")));
+        QVERIFY(permission.contains(QString::fromUtf8("zaloguj ponownie")));
+        QVERIFY(TComm64::ProblemText(PortProblem::Missing, p)
+                    .contains(QStringLiteral("nie ma takiego urządzenia")));
+        QVERIFY(TComm64::ProblemText(PortProblem::InUse, p)
+                    .contains(QString::fromUtf8("używany przez inny program")));
+    }
+
     void openFailureSaysWhy()
     {
         TComm64 comm;
         comm.setDeviceName(QStringLiteral("/nonexistent/ttyX"));
         QVERIFY(!comm.Open());
         QVERIFY(!comm.Enabled());
-        QVERIFY(comm.LastError().contains(QStringLiteral("/nonexistent/ttyX")));
+        QCOMPARE(comm.LastError(),
+            TComm64::ProblemText(PortProblem::Missing, QStringLiteral("/nonexistent/ttyX")));
         comm.setDeviceName(QStringLiteral("/dev/null")); // exists, but is no terminal
         QVERIFY(!comm.Open());
-        QVERIFY(!comm.LastError().isEmpty());
+        QCOMPARE(comm.LastError(), TComm64::ProblemText(PortProblem::NotSerial, QStringLiteral("/dev/null")));
     }
+
+#ifndef _WIN32
+    // A terminal the user may not open. Root opens anything, so as root the
+    // open is tried by this program again, run as nobody.
+    void permissionProblemNamesTheFix()
+    {
+        PtyPair pty;
+        QVERIFY(pty.isOpen());
+        const QString expected = TComm64::ProblemText(PortProblem::NoPermission, pty.slavePath());
+        if (::geteuid() != 0) {
+            QVERIFY(::chmod(QFile::encodeName(pty.slavePath()).constData(), 0) == 0);
+            TComm64 comm;
+            comm.setDeviceName(pty.slavePath());
+            QVERIFY(!comm.Open());
+            QCOMPARE(comm.LastError(), expected);
+            return;
+        }
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            QSKIP("running as root without setpriv: no way to open the port as a user without rights");
+        QVERIFY(::chmod(QFile::encodeName(pty.slavePath()).constData(), 0600) == 0);
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KVR_PROBE_OPEN"), pty.slavePath());
+        probe.setProcessEnvironment(env);
+        probe.start(setpriv,
+            { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath() });
+        QVERIFY(probe.waitForFinished(10000));
+        const QString said = QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+        if (said.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("this program cannot run as nobody: ")
+                + QString::fromLocal8Bit(probe.readAllStandardError())));
+        QCOMPARE(said, expected);
+    }
+#endif
 
     void openReopenClose()
     {
@@ -227,19 +308,58 @@ private slots:
         QVERIFY(rig.received.isEmpty()); // no echo
     }
 
-    void readWaitsOnlyForTheLineToGoQuiet()
+    // _Read_ takes what comes within its time: bytes that follow within the
+    // quiet interval join the read; a quiet line ends it; nothing at all
+    // fails after 2000 ms.
+    void readWaitsForTheLineToGoQuiet_data()
     {
+        QTest::addColumn<QByteArray>("later");
+        QTest::addColumn<int>("laterAfterMs");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("minMs");
+        QTest::addColumn<int>("maxMs");
+        QTest::newRow("rest follows") << QByteArray("defghij") << 100 << 10 << 80 << 1000;
+        QTest::newRow("line goes quiet") << QByteArray() << 0 << 3 << 200 << 1000;
+        QTest::newRow("rest too late") << QByteArray("defghij") << 600 << 3 << 200 << 550;
+    }
+    void readWaitsForTheLineToGoQuiet()
+    {
+        QFETCH(QByteArray, later);
+        QFETCH(int, laterAfterMs);
+        QFETCH(int, result);
+        QFETCH(int, minMs);
+        QFETCH(int, maxMs);
         PortRig rig;
         rig.comm.OnRxCharSignal = nullptr;
         QVERIFY(rig.comm.Open());
         QVERIFY(rig.pty.write("abc"));
         QTRY_COMPARE(rig.comm.InQueCount(), 3);
-        uint8_t buf[16] = {};
+        std::thread writer([&] {
+            if (later.isEmpty())
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(laterAfterMs));
+            rig.pty.write(later);
+        });
+        uint8_t buf[10] = {};
         QElapsedTimer t;
         t.start();
-        QCOMPARE(rig.comm._Read_(buf, 16), 3);
-        QVERIFY(t.elapsed() < 1500);
-        QCOMPARE(QByteArray(reinterpret_cast<char*>(buf), 3), QByteArray("abc"));
+        const int got = rig.comm._Read_(buf, 10);
+        const qint64 ms = t.elapsed();
+        writer.join();
+        QCOMPARE(got, result);
+        QVERIFY2(ms >= minMs && ms <= maxMs, qPrintable(QString::number(ms)));
+        QCOMPARE(QByteArray(reinterpret_cast<char*>(buf), got), (QByteArray("abc") + later).left(got));
+    }
+    void readOfNothingFailsAfterItsTime()
+    {
+        PortRig rig;
+        rig.comm.OnRxCharSignal = nullptr;
+        QVERIFY(rig.comm.Open());
+        uint8_t buf[4] = {};
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(rig.comm._Read_(buf, 4), -1);
+        QVERIFY(t.elapsed() >= 1900 && t.elapsed() < 3000);
     }
 
     void purgeDiscardsInput()
@@ -336,7 +456,7 @@ private slots:
         QTRY_COMPARE(calls, 2);
     }
 
-    void unreadBytesAndHangupDoNotSpin()
+    void unreadBytesDoNotSpin()
     {
         PortRig rig;
         int calls = 0;
@@ -344,16 +464,158 @@ private slots:
         QVERIFY(rig.comm.Open());
         QVERIFY(rig.pty.write("abc"));
         QTRY_COMPARE(calls, 1);
-        double cpu = cpuSeconds();
+        const double cpu = cpuSeconds();
         QTest::qWait(300);
         QCOMPARE(calls, 1); // nothing new arrived
+        QVERIFY2(cpuSeconds() - cpu < 0.1, "event thread spins on unread bytes");
         QVERIFY(rig.pty.write("d"));
         QTRY_COMPARE(calls, 2);
-        rig.pty.closeMaster();
-        cpu = cpuSeconds();
-        QTest::qWait(300);
-        QVERIFY2(cpuSeconds() - cpu < 0.1, "event thread spins on a hung-up line");
         rig.comm.Close();
+    }
+
+    // The far end goes away (a pulled adapter): the port is closed and says
+    // why, whether the owner was reading or not, and opens again later.
+    void hangupClosesThePort_data()
+    {
+        QTest::addColumn<bool>("reading");
+        QTest::newRow("reading") << true;
+        QTest::newRow("bytes left unread") << false;
+    }
+    void hangupClosesThePort()
+    {
+        QFETCH(bool, reading);
+        PortRig rig;
+        if (!reading)
+            rig.comm.OnRxCharSignal = [](TComm64*, int) {};
+        int lost = 0;
+        rig.comm.OnPortLost = [&](TComm64* sender) {
+            ++lost;
+            QVERIFY(!sender->Enabled());
+        };
+        const int threadsBefore = settledThreadCount();
+        QVERIFY(rig.comm.Open());
+        QVERIFY(rig.pty.write("abc"));
+        QTest::qWait(50);
+        QElapsedTimer t;
+        t.start();
+        rig.pty.closeMaster();
+        QTRY_COMPARE_WITH_TIMEOUT(lost, 1, 1000);
+        QVERIFY(t.elapsed() < 1000);
+        QVERIFY(!rig.comm.Enabled());
+        QVERIFY(rig.comm.LastError().contains(rig.pty.slavePath()));
+        QVERIFY(rig.comm.LastError().contains(QString::fromUtf8("odłączone")));
+        if (reading)
+            QCOMPARE(rig.received, QByteArray("abc")); // what came before is not lost
+        QTRY_COMPARE(threadCount(), threadsBefore);
+        const double cpu = cpuSeconds();
+        QTest::qWait(200);
+        QVERIFY(cpuSeconds() - cpu < 0.1);
+        QCOMPARE(lost, 1);
+        // Plugged in again (here: a new line under the component).
+        PtyPair again;
+        rig.comm.setDeviceName(again.slavePath());
+        QVERIFY2(rig.comm.Open(), qPrintable(rig.comm.LastError()));
+        QVERIFY(rig.comm.LastError().isEmpty());
+        rig.comm.Close();
+    }
+
+    // A write into a line that went away fails and closes the port.
+    void writeToHungUpLineFails()
+    {
+        PortRig rig;
+        int lost = 0;
+        rig.comm.OnPortLost = [&](TComm64*) { ++lost; };
+        QVERIFY(rig.comm.Open());
+        rig.pty.closeMaster();
+        const uint8_t frame[] = { 0xFF, 0xFF, 0x03, 0x02, 0x02, 0x03 };
+        int result = 0;
+        for (int i = 0; i < 50 && rig.comm.Enabled(); ++i) { // before or after the thread noticed
+            result = rig.comm._Write_(frame, 6);
+            QTest::qWait(10);
+        }
+        QVERIFY(!rig.comm.Enabled());
+        QVERIFY(result == -1 || result == 6);
+        QTRY_COMPARE(lost, 1);
+    }
+
+    // Both events in one mask: the receive handler runs first.
+    void receiveBeforeTransmitEmpty()
+    {
+        TComm64 comm;
+        QStringList order;
+        comm.OnRxCharSignal = [&](TComm64*, int) { order << QStringLiteral("rx"); };
+        comm.OnTxEmptySignal = [&](TComm64*) { order << QStringLiteral("tx"); };
+        auto handOver = std::make_shared<EventHandOver>();
+        handOver->owner = &comm;
+        bool delivered = false;
+        std::thread eventThread(
+            [&] { delivered = EventHandOver::handOver(handOver, CommEvent::TxEmpty | CommEvent::RxChar); });
+        QTRY_COMPARE(order.size(), 2);
+        eventThread.join();
+        QVERIFY(delivered);
+        QCOMPARE(order, (QStringList { QStringLiteral("rx"), QStringLiteral("tx") }));
+    }
+
+    void staleInputIsFlushedAtOpen()
+    {
+        PortRig rig;
+        QVERIFY(rig.pty.write("stale"));
+        QTest::qWait(50);
+        QVERIFY(rig.comm.Open());
+        QCOMPARE(rig.comm.InQueCount(), 0);
+        QVERIFY(rig.pty.write("new"));
+        QTRY_COMPARE(rig.received, QByteArray("new"));
+    }
+
+    // A setting the line does not take fails the open (a pty keeps 8 data
+    // bits and no parity whatever it is asked).
+    void unappliedSettingFailsOpen_data()
+    {
+        QTest::addColumn<int>("parity");
+        QTest::addColumn<int>("databits");
+        QTest::newRow("even parity") << int(paEven) << int(da8);
+        QTest::newRow("7 data bits") << int(paNone) << int(da7);
+        QTest::newRow("4 data bits") << int(paNone) << int(da4);
+    }
+    void unappliedSettingFailsOpen()
+    {
+        QFETCH(int, parity);
+        QFETCH(int, databits);
+        PortRig rig;
+        rig.comm.setParity(TParity(parity));
+        rig.comm.setDatabits(TDatabits(databits));
+        QVERIFY(!rig.comm.Open());
+        QVERIFY(!rig.comm.Enabled());
+        QVERIFY2(rig.comm.LastError().contains(QString::fromUtf8("Nie można ustawić parametrów portu")),
+            qPrintable(rig.comm.LastError()));
+        rig.comm.setParity(paNone);
+        rig.comm.setDatabits(da8);
+        QVERIFY(rig.comm.Open());
+    }
+
+    void portHeldByKvrsimIsInUse()
+    {
+        PtyPair pty;
+        SimProcess sim({ QStringLiteral("--device"), pty.slavePath() });
+        QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
+        TComm64 comm;
+        comm.setDeviceName(pty.slavePath());
+        QVERIFY(!comm.Open());
+        QCOMPARE(comm.LastError(), TComm64::ProblemText(PortProblem::InUse, pty.slavePath()));
+    }
+
+    // Another opener (even root, whom TIOCEXCL does not stop) is told the
+    // port is in use; after Close the port is free at once.
+    void secondOpenerIsToldInUse()
+    {
+        PortRig rig;
+        QVERIFY(rig.comm.Open());
+        TComm64 other;
+        other.setDeviceName(rig.pty.slavePath());
+        QVERIFY(!other.Open());
+        QCOMPARE(other.LastError(), TComm64::ProblemText(PortProblem::InUse, rig.pty.slavePath()));
+        rig.comm.Close();
+        QVERIFY2(other.Open(), qPrintable(other.LastError()));
     }
 
     void framesArriveThroughThePort()
@@ -383,5 +645,21 @@ private slots:
 #endif
 };
 
-QTEST_GUILESS_MAIN(TestComm64)
+// KVR_PROBE_OPEN=path: only open that port and print why it failed (the
+// permission test runs this program so, under another user).
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString probe = qEnvironmentVariable("KVR_PROBE_OPEN");
+    if (!probe.isEmpty()) {
+        TComm64 comm;
+        comm.setDeviceName(probe);
+        const bool opened = comm.Open();
+        std::printf("%s\n", comm.LastError().toUtf8().constData());
+        return opened ? 0 : 1;
+    }
+    TestComm64 test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_comm64.moc"

@@ -115,6 +115,35 @@ private slots:
         QCOMPARE(rig.listener.closedSends, 1);
     }
 
+    // A payload whose length byte would wrap is refused; a failed write is
+    // not traced as sent.
+    void unsendableFrames_data()
+    {
+        QTest::addColumn<int>("payloadLength");
+        QTest::addColumn<bool>("writeFails");
+        QTest::addColumn<int>("written");
+        QTest::newRow("250 bytes fit") << 250 << false << 1;
+        QTest::newRow("251 bytes refused") << 251 << false << 0;
+        QTest::newRow("255 bytes refused") << 255 << false << 0;
+        QTest::newRow("write fails") << 1 << true << 0;
+    }
+    void unsendableFrames()
+    {
+        QFETCH(int, payloadLength);
+        QFETCH(bool, writeFails);
+        QFETCH(int, written);
+        Rig rig;
+        rig.port.failWrites = writeFails;
+        ShortBytes payload;
+        while (payload.size() < payloadLength)
+            payload.append(0x02);
+        rig.link.SendFrame(payload);
+        QCOMPARE(int(rig.port.writes.size()), written);
+        QCOMPARE(int(rig.listener.trace.size()), written);
+        if (written)
+            QCOMPARE(uint8_t(rig.port.writes[0][2]), uint8_t(payloadLength + 2));
+    }
+
     void receive_data()
     {
         QTest::addColumn<QList<QByteArray>>("chunks");
@@ -146,7 +175,7 @@ private slots:
         QTest::newRow("incomplete waits")
             << QList<QByteArray> { hex("ffff060010") } << QList<QByteArray> {} << hex("ffff060010") << 0;
         QTest::newRow("wrong sum") << QList<QByteArray> { hex("ffff03020204") } << QList<QByteArray> {}
-                                   << hex("ff03020204") << 1;
+                                   << hex("03020204") << 1;
         QTest::newRow("wrong sum then good frame")
             << QList<QByteArray> { hex("ffff03020204"), status } << QList<QByteArray> { hex("ffff03020203") }
             << QByteArray() << 1;
@@ -154,7 +183,14 @@ private slots:
             << QList<QByteArray> { status + hex("aabbcc") } << QList<QByteArray> { status + hex("aabbcc") }
             << QByteArray() << 0;
         QTest::newRow("no payload is not processed")
-            << QList<QByteArray> { hex("ffff0201ff") } << QList<QByteArray> {} << hex("ffff0201ff") << 0;
+            << QList<QByteArray> { hex("ffff0201ff") } << QList<QByteArray> {} << hex("ff0201ff") << 0;
+        // Nothing waits for a later receive event once a whole frame is there.
+        QTest::newRow("wrong sum and good frame in one batch")
+            << QList<QByteArray> { hex("ffff03020204") + status } << QList<QByteArray> { status }
+            << QByteArray() << 1;
+        QTest::newRow("length 0..2 does not block")
+            << QList<QByteArray> { hex("ffff00ffff01ffff02") + status } << QList<QByteArray> { status }
+            << QByteArray() << 0;
     }
     void receive()
     {

@@ -333,6 +333,68 @@ private slots:
         QCOMPARE(h.lastSent(), next);
     }
 
+    // The sirens' reconfiguration never replaces a command the user queued
+    // during the write: it goes out right after it.
+    void endOfWriteKeepsUserCommand()
+    {
+        EngineHarness h;
+        h.memory.ConfigImage[Mem::SirenResyncMaskAddr] = 0x05;
+        h.engine.ForceCommand(ShortBytes { Cmd::EndOfWrite });
+        h.tick();
+        QVERIFY(h.engine.QueueCommand(ShortBytes { Cmd::ClearLevels }));
+        h.reply({ 0x04 });
+        QCOMPARE(h.lastSent(), hex("0e"));
+        h.reply({ 0x0E });
+        QCOMPARE(h.lastSent(), hex("0c0500"));
+        h.reply({ 0x0C });
+        QCOMPARE(h.lastSent(), hex("02"));
+    }
+
+    // A reply handled in an event loop nested in the building of a queued
+    // write (the question, the closing pause) does not start it again.
+    void replyInsideNestedLoop_data()
+    {
+        QTest::addColumn<bool>("inPause");
+        QTest::newRow("inside the question") << false;
+        QTest::newRow("inside the pause") << true;
+    }
+    void replyInsideNestedLoop()
+    {
+        QFETCH(bool, inPause);
+        EngineHarness h;
+        h.tick();
+        QCOMPARE(h.lastSent(), hex("02"));
+        int nested = 0;
+        const auto lateReply = [&] {
+            if (nested++ == 0)
+                h.reply({ 0x07 }); // late, matches nothing in flight
+        };
+        h.host.DefaultAnswer = MsgAnswer::No; // nothing changed, write nothing
+        if (inPause)
+            h.engine.Delay = [&](int) { lateReply(); };
+        else
+            h.host.onMessage = [&](const RecordingHost::Message&) { lateReply(); };
+        h.engine.Transfer.TB_WRClick();
+        h.tick();
+        QCOMPARE(h.host.messages.size(), 1);
+        QCOMPARE(h.host.events.count(QStringLiteral("PBAR_SET")), 1);
+        QCOMPARE(h.sent().count(hex("04")), 1);
+        QCOMPARE(h.lastSent(), hex("04"));
+        QVERIFY(h.engine.NothingQueued());
+    }
+
+    // A turn skipped while listening still leaves the listening repeated.
+    void listeningKeepsItsTimerAfterFrames()
+    {
+        EngineHarness h;
+        h.engine.ForceCommand(ShortBytes { Cmd::Listen });
+        h.tick();
+        h.reply({ 0x90, 0x00, 0x05, 0xA3, 0x00, 0x21 });
+        QVERIFY(h.engine.RW_Timer.isActive());
+        h.reply({ 0x09, 0x03, 0x01, 0x00, 0x12, 0x34, 0x05 });
+        QVERIFY(h.engine.RW_Timer.isActive());
+    }
+
     void deleteSirenClearsModuleCopy_data()
     {
         QTest::addColumn<int>("index");

@@ -348,6 +348,61 @@ private slots:
         QCOMPARE(h.engine.Transfer.Komunikacja1Click(), enabled);
     }
 
+    // A value typed while its block is in flight is not taken as written.
+    void editDuringWriteIsSentAgain()
+    {
+        EngineHarness h;
+        h.memory.ConfigImage[0x1200] = 1;
+        h.engine.Transfer.TB_WRClick();
+        h.tick();
+        QCOMPARE(h.lastSent(), hex("0112000101"));
+        h.memory.ConfigImage[0x1200] = 9;
+        h.replyHex("01120001");
+        QCOMPARE(h.memory.ModuleCopy[0x1200], uint8_t(1));
+        QCOMPARE(h.lastSent(), hex("0112000109"));
+        h.replyHex("01120001");
+        QCOMPARE(h.memory.ModuleCopy[0x1200], uint8_t(9));
+        QCOMPARE(h.lastSent(), hex("04"));
+    }
+
+    // A late duplicate followed by a lost reply: the block in flight keeps
+    // its repeat and the transfer goes on after one tick.
+    void lateDuplicateKeepsTheRepeat_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::newRow("read") << false;
+        QTest::newRow("write") << true;
+    }
+    void lateDuplicateKeepsTheRepeat()
+    {
+        QFETCH(bool, write);
+        EngineHarness h;
+        MemoryImage controller = patterned();
+        if (write) {
+            h.memory.ConfigImage[0x1200] = 1;
+            h.memory.ConfigImage[0x1300] = 2;
+            h.engine.Transfer.TB_WRClick();
+        } else {
+            h.engine.Transfer.TB_RDClick();
+        }
+        h.tick();
+        const QByteArray first = h.lastSent();
+        ShortBytes firstReply = ShortBytes::fromByteArray(first.left(4));
+        if (!write)
+            for (int i = 0; i < 128; ++i)
+                firstReply.append(controller[size_t(0x1000 + i)]);
+        h.reply(firstReply);
+        const QByteArray second = h.lastSent();
+        QVERIFY(second != first);
+        h.reply(firstReply); // the duplicate; the reply to `second` is lost
+        QCOMPARE(h.lastSent(), second);
+        QVERIFY(h.engine.RW_Timer.isActive());
+        h.tick();
+        QCOMPARE(h.lastSent(), second);
+        serveBlocks(h, controller);
+        QCOMPARE(h.lastSent(), write ? hex("04") : hex("02"));
+    }
+
     // An interrupted write keeps what was acknowledged; the next sends the rest.
     void interruptedWriteResumes()
     {

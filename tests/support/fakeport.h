@@ -13,6 +13,7 @@ class FakePort : public SerialPort
 public:
     bool open = true;
     bool failReads = false; // _Read_ reports a time-out
+    bool failWrites = false; // _Write_ reports a time-out
     QByteArray input; // bytes waiting "in the driver"
     QByteArray written; // everything written, concatenated
     QList<QByteArray> writes; // one entry per _Write_ call
@@ -21,7 +22,7 @@ public:
     bool Enabled() override { return open; }
     int _Write_(const uint8_t* buffer, int count) override
     {
-        if (!open)
+        if (!open || failWrites)
             return -1;
         const QByteArray chunk(reinterpret_cast<const char*>(buffer), count);
         written += chunk;

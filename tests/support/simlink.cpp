@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <algorithm>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -41,6 +42,17 @@ bool SimLink::sendRaw(const QByteArray& bytes)
             return false;
     }
     return true;
+}
+
+bool SimLink::waitHangup(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        pollfd p { fd_, 0, 0 };
+        if (::poll(&p, 1, int(std::max<qint64>(1, deadline.remainingTime()))) > 0 && (p.revents & POLLHUP))
+            return true;
+    }
+    return false;
 }
 
 bool SimLink::sendPayload(const ShortBytes& payload)

@@ -25,6 +25,8 @@ public:
     std::optional<ShortBytes> request(const ShortBytes& payload, int timeoutMs = 2000);
     // Everything that arrives until the line has been quiet for quietMs.
     QByteArray readUntilQuiet(int quietMs, int maxMs = 3000);
+    // True when the other end closed the line within the time.
+    bool waitHangup(int timeoutMs);
     // Logs in with four password digits; true when accepted.
     bool login(const std::array<uint8_t, 4>& digits = { 0x07, 0x02, 0x0E, 0x04 });
 

@@ -331,9 +331,21 @@ QString ControlCommands::fault(const QStringList& a)
         f = FaultSettings();
         return Ok;
     }
+    if (a.size() == 2 && a[1] == QLatin1String("hangup")) {
+        f.hangup = true;
+        return Ok;
+    }
     if (a.size() != 3)
-        return err(QStringLiteral("usage: fault drop|corrupt|noise P, fault split|short on|off, fault none"));
+        return err(QStringLiteral("usage: fault drop|corrupt|noise P, fault split|short on|off, fault slow "
+                                  "MS, fault hangup, fault none"));
     const QString& what = a[1];
+    if (what == QLatin1String("slow")) {
+        const auto ms = number(a[2], 0, 600000);
+        if (!ms)
+            return err(QStringLiteral("MS must be 0..600000"));
+        f.slowMs = int(*ms);
+        return Ok;
+    }
     if (what == QLatin1String("drop") || what == QLatin1String("corrupt") || what == QLatin1String("noise")) {
         const auto p = probability(a[2]);
         if (!p)

@@ -1,6 +1,7 @@
 #pragma once
 // Line faults switched on from the control channel: lost replies, spoiled
-// sums, noise, frames arriving in pieces, short status replies.
+// sums, noise, frames arriving in pieces, short status replies, late
+// replies and a line that goes away.
 #include "link/shortbytes.h"
 
 #include <QByteArray>
@@ -13,6 +14,8 @@ struct FaultSettings {
     double noise = 0;
     bool split = false;
     bool shortStatus = false;
+    int slowMs = 0; // every reply this much later
+    bool hangup = false; // the line is gone, as with a pulled adapter
 };
 
 struct LinePiece {

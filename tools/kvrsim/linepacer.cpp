@@ -2,9 +2,15 @@
 
 #include <algorithm>
 
-LinePacer::LinePacer(int baud)
+LinePacer::LinePacer(int baud, int chunk)
     : baud_(std::max(0, baud))
+    , chunk_(std::max(1, chunk))
 {
+}
+
+int LinePacer::groupEnd(const Piece& p) const
+{
+    return int(std::min<qsizetype>(p.sent + chunk_, p.bytes.size()));
 }
 
 void LinePacer::enqueue(const QByteArray& bytes, qint64 notBeforeUs, qint64 gapUs, const QByteArray& frame)
@@ -41,9 +47,13 @@ LinePacer::Output LinePacer::take(qint64 nowUs)
                 break;
             p.started = true;
         }
-        // A byte reaches the other end when its stop bit has gone.
-        while (p.sent < p.bytes.size() && endOfBytes(p.startUs, p.sent + 1) <= nowUs)
-            out.bytes += p.bytes[p.sent++];
+        // A byte reaches the other end when its stop bit has gone, a group
+        // when its last byte has.
+        while (p.sent < p.bytes.size() && endOfBytes(p.startUs, groupEnd(p)) <= nowUs) {
+            const int end = groupEnd(p);
+            out.bytes += p.bytes.mid(p.sent, end - p.sent);
+            p.sent = end;
+        }
         if (p.sent < p.bytes.size())
             break;
         // Unpaced, the line is free when the bytes were handed over.
@@ -60,5 +70,7 @@ qint64 LinePacer::nextWakeUs() const
     if (queue_.empty())
         return -1;
     const Piece& p = queue_.front();
-    return p.started ? endOfBytes(p.startUs, p.sent + 1) : endOfBytes(startOf(p), 1);
+    if (p.started)
+        return endOfBytes(p.startUs, groupEnd(p));
+    return endOfBytes(startOf(p), std::min<qsizetype>(chunk_, p.bytes.size()));
 }

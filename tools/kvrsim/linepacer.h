@@ -11,7 +11,10 @@
 class LinePacer
 {
 public:
-    explicit LinePacer(int baud);
+    // chunk: bytes are handed over that many at a time, each group once its
+    // last byte has gone (the last group of a piece may be smaller), as a
+    // UART FIFO or a USB adapter delivers them.
+    explicit LinePacer(int baud, int chunk = 1);
 
     // frame: the whole frame, given on the piece that ends it, to log once
     // its last byte has gone out (else empty).
@@ -45,7 +48,11 @@ private:
     };
     qint64 startOf(const Piece& p) const;
 
+    // Where the group that holds the next byte of p ends.
+    int groupEnd(const Piece& p) const;
+
     int baud_;
+    int chunk_;
     qint64 lineFreeUs_ = 0;
     std::deque<Piece> queue_;
 };

@@ -17,6 +17,7 @@ constexpr OptionDef Options[] = {
     { "memory", true },
     { "device", true },
     { "baud", true },
+    { "chunk", true },
     { "turnaround", true },
     { "link-timeout", true },
     { "log", true },
@@ -71,6 +72,11 @@ QString applyOption(SimOptions& o, const QString& name, const QString& value)
         if (!v)
             return QStringLiteral("--baud needs a bit rate (0 for no pacing)");
         o.baud = int(*v);
+    } else if (name == QLatin1String("chunk")) {
+        const auto v = parseInteger(value, 1, 4096);
+        if (!v)
+            return QStringLiteral("--chunk needs a number of bytes from 1 to 4096");
+        o.chunk = int(*v);
     } else if (name == QLatin1String("turnaround")) {
         const auto v = parseInteger(value, 0, 600000);
         if (!v)
@@ -153,6 +159,12 @@ Options:
   --device PATH       serve a real serial device (4800 bit/s, 8N1) instead
   --baud N            pace every byte sent at N bit/s, 10 bits a byte
                       (0 = as fast as possible, the default)
+  --chunk N           with --baud: hand the bytes to the line N at a time,
+                      each group once its last byte has gone on the wire,
+                      as a UART FIFO (8) or a USB adapter delivers them;
+                      a reply's last group may be smaller (default 1: every
+                      byte at its own time). Without --baud every reply goes
+                      out at once whatever N is
   --turnaround MS     wait before answering (default 0)
   --link-timeout S    the PC link lapses after S seconds without a request
                       (default 30; fractions allowed)
@@ -195,7 +207,14 @@ are decimal, or hex with a 0x prefix. KIND: 0 remote, 1 detector,
   fault noise P              put noise bytes before replies, probability P
   fault split on|off         send replies in several pieces
   fault short on|off         cut status replies short
-  fault none                 no faults
+  fault slow MS              answer every request MS milliseconds later
+                             (above 1000 the PC repeats meanwhile and gets
+                             duplicate replies)
+  fault hangup               close the line as a pulled adapter would: the
+                             PC's end reports a hang-up
+  fault none                 no faults; after a hang-up the line comes back
+                             as a new pseudo-terminal (or the --device
+                             again), answered "OK PORT <path>"
   quit                       stop (so does SIGTERM; end of input does not)
 )");
 }

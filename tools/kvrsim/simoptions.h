@@ -15,6 +15,7 @@ struct SimOptions {
     QString memoryFile;
     QString device; // empty: create a pseudo-terminal
     int baud = 0; // 0: as fast as possible
+    int chunk = 1; // bytes handed to the line at a time
     int turnaroundMs = 0;
     int linkTimeoutMs = 30000;
     QString logFile;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <termios.h>
 #include <unistd.h>
@@ -100,6 +102,15 @@ SimPort OpenSerialDevice(const QString& path)
         p.error = lastError("open");
         return p;
     }
+    // Held as every careful program holds a serial port, so others are told
+    // it is in use.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        p.error = errno == EWOULDBLOCK ? QStringLiteral("%1 is in use by another program").arg(path)
+                                       : lastError("lock");
+        ::close(fd);
+        return p;
+    }
+    ::ioctl(fd, TIOCEXCL);
     if (!makeRaw(fd, B4800)) {
         p.error = lastError("serial settings");
         ::close(fd);

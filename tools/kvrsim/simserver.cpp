@@ -32,7 +32,7 @@ SimServer::SimServer(const SimOptions& options, SimController& controller, Fault
     , port_(port)
     , clock_(clock)
     , commands_(controller, faults)
-    , pacer_(options.baud)
+    , pacer_(options.baud, options.chunk)
 {
     connect(&pumpTimer_, &WakeTimer::timeout, this, &SimServer::pump);
     demoTimer_.setSingleShot(true);
@@ -48,11 +48,7 @@ bool SimServer::start(int controlFd, int signalFd, QString& error)
             return false;
         }
     }
-    readNotifier_ = std::make_unique<QSocketNotifier>(port_.fd, QSocketNotifier::Read);
-    connect(readNotifier_.get(), &QSocketNotifier::activated, this, &SimServer::portReadable);
-    writeNotifier_ = std::make_unique<QSocketNotifier>(port_.fd, QSocketNotifier::Write);
-    writeNotifier_->setEnabled(false);
-    connect(writeNotifier_.get(), &QSocketNotifier::activated, this, &SimServer::portWritable);
+    watchPort();
     controlFd_ = controlFd;
     if (controlFd_ >= 0) {
         controlNotifier_ = std::make_unique<QSocketNotifier>(controlFd_, QSocketNotifier::Read);
@@ -68,6 +64,44 @@ bool SimServer::start(int controlFd, int signalFd, QString& error)
         connect(signalNotifier_.get(), &QSocketNotifier::activated, this, &SimServer::signalArrived);
     }
     return true;
+}
+
+void SimServer::watchPort()
+{
+    readNotifier_ = std::make_unique<QSocketNotifier>(port_.fd, QSocketNotifier::Read);
+    connect(readNotifier_.get(), &QSocketNotifier::activated, this, &SimServer::portReadable);
+    writeNotifier_ = std::make_unique<QSocketNotifier>(port_.fd, QSocketNotifier::Write);
+    writeNotifier_->setEnabled(false);
+    connect(writeNotifier_.get(), &QSocketNotifier::activated, this, &SimServer::portWritable);
+}
+
+QString SimServer::followHangup()
+{
+    const bool gone = !port_.isOpen();
+    if (faults_.settings().hangup && !gone) {
+        // Both ends of our side closed: the PC's end reports a hang-up, as
+        // with a pulled USB adapter. What was on its way is lost.
+        readNotifier_.reset();
+        writeNotifier_.reset();
+        port_.close();
+        const qsizetype lost = unwritten_.size();
+        unwritten_.clear();
+        bytesGone(lost);
+        assembler_ = RequestAssembler();
+        return {};
+    }
+    if (!faults_.settings().hangup && gone) {
+        SimPort again = options_.device.isEmpty() ? OpenPseudoTerminal() : OpenSerialDevice(options_.device);
+        if (!again.isOpen()) {
+            std::fprintf(stderr, "kvrsim: cannot open the line again: %s\n", qPrintable(again.error));
+            faults_.settings().hangup = true;
+            return {};
+        }
+        port_ = again;
+        watchPort();
+        return port_.path;
+    }
+    return {};
 }
 
 void SimServer::portReadable()
@@ -89,7 +123,7 @@ void SimServer::portReadable()
         // A request is complete when its last byte arrives, in this read.
         logFrame(arrivedUs, "RX", BuildFrame(request).toByteArray());
         controller_.handleRequest(request, now);
-        queueOutgoing(options_.turnaroundMs);
+        queueOutgoing(options_.turnaroundMs + faults_.settings().slowMs);
     }
 }
 
@@ -141,6 +175,12 @@ void SimServer::demoTick()
 
 void SimServer::writePending()
 {
+    if (!port_.isOpen()) { // hung up: nobody is there to take them
+        const qsizetype lost = unwritten_.size();
+        unwritten_.clear();
+        bytesGone(lost);
+        return;
+    }
     while (!unwritten_.isEmpty()) {
         const ssize_t n = ::write(port_.fd, unwritten_.constData(), size_t(unwritten_.size()));
         if (n > 0) {
@@ -185,7 +225,10 @@ void SimServer::controlReadable()
         const QString line = QString::fromLocal8Bit(controlBuffer_.left(eol));
         controlBuffer_.remove(0, eol + 1);
         const ControlResult r = commands_.execute(line, nowMs());
-        if (!r.reply.isEmpty())
+        const QString reopened = followHangup();
+        if (!reopened.isEmpty())
+            answer(r.reply + QStringLiteral(" PORT ") + reopened);
+        else if (!r.reply.isEmpty())
             answer(r.reply);
         queueOutgoing(0);
         if (r.quit) {

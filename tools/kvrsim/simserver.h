@@ -33,6 +33,10 @@ signals:
     void finished();
 
 private:
+    // Follows the hang-up fault: closes the line, or opens it again; returns
+    // the path of a line opened again (else empty).
+    QString followHangup();
+    void watchPort();
     void portReadable();
     void portWritable();
     void controlReadable();
