@@ -89,6 +89,9 @@ TForm1::TForm1(Settings& settings, const QStringList& arguments, const QString& 
     Comm.setDatabits(da8);
     Comm.setParity(paNone);
     Comm.setStopbits(sb1_0);
+    // Modem lines and line errors are not watched: the event thread sleeps
+    // until bytes come or go.
+    Comm.setMonitorEvents(EventSet({ evRxChar, evTxEmpty }));
     Comm.OnRxCharSignal = [this](TComm64* sender, int count) { Engine.Link.CommRxCharSignal(sender, count); };
     Comm.OnTxEmptySignal = [this](TComm64*) { Engine.TxEmptyHandler(); };
     Comm.OnPortLost = [this](TComm64*) { CommLost(); };
