@@ -247,7 +247,9 @@ void RemotesPage::buildControls()
     page->addLayout(top, 1);
     page->addLayout(bottom);
 
-    setTabOrder(SG_plt, LB_outs);
+    // The link button sits on the grid's selected cell: it comes with the grid.
+    setTabOrder(SG_plt, B_p);
+    setTabOrder(B_p, LB_outs);
     setTabOrder(LB_outs, Button_dodaj);
     setTabOrder(Button_dodaj, Button_edit);
     setTabOrder(Button_edit, Button_usun);
@@ -695,7 +697,8 @@ void RemotesPage::BB_upltClick()
     const int row = SG_plt->currentRow();
     if (!IsRemoteRow(row) || Serial(context_.memory, row - 1) == 0)
         return;
-    if (context_.host.MessageDlg(DeleteDeviceQuestion(KindRemote, row), MsgKind::Confirmation, MsgButtons::YesNo)
+    if (context_.host.MessageDlg(
+            DeleteDeviceQuestion(KindRemote, row), MsgKind::Confirmation, MsgButtons::YesNo)
         != MsgAnswer::Yes)
         return;
     WriteSerial(0, context_.memory.ConfigImage, Mem::RemoteSerials + 4 * (row - 1));
