@@ -35,6 +35,8 @@ class GridView : public QTableView
 {
     Q_OBJECT
 public:
+    // Public as in every item view: pages and tests bring a cell into view.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     explicit GridView(GridModel* model, QWidget* parent = nullptr);
 
     GridModel* gridModel() const { return model_; }
@@ -91,7 +93,6 @@ protected:
     void keyboardSearch(const QString&) override { }
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void scrollContentsBy(int dx, int dy) override;
-    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void updateGeometries() override;
 
 private:

@@ -135,7 +135,7 @@ bool HexPage::SG_HEXKeyDown(QKeyEvent* event)
     const int row = SG_HEX->currentRow();
     if (event->key() == Qt::Key_End && (event->modifiers() & Qt::ControlModifier)) {
         SG_HEX->setCurrentCell(std::max(col, 1), Rows - 1);
-        static_cast<QAbstractItemView*>(SG_HEX)->scrollTo(SG_HEX->currentIndex());
+        SG_HEX->scrollTo(SG_HEX->currentIndex());
         return true;
     }
     // Space is the accept-all gesture's keyboard path, as a double click
