@@ -2,6 +2,7 @@
 
 #include "editors/griddelegate.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -101,7 +102,9 @@ void GridView::scrollTo(const QModelIndex& index, ScrollHint hint)
 double FontScale(const QWidget* widget)
 {
     constexpr double NormalPoints = 9.0;
-    return std::max(1.0, QFontInfo(widget->font()).pointSizeF() / NormalPoints);
+    // The application's font for this kind of widget: a grid given a larger
+    // font of its own on purpose keeps its designed sizes.
+    return std::max(1.0, QFontInfo(QApplication::font(widget)).pointSizeF() / NormalPoints);
 }
 
 void GridView::setColumnWidths(std::initializer_list<int> widths)

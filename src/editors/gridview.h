@@ -35,8 +35,6 @@ class GridView : public QTableView
 {
     Q_OBJECT
 public:
-    // Public as in every item view: pages and tests bring a cell into view.
-    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     explicit GridView(GridModel* model, QWidget* parent = nullptr);
 
     GridModel* gridModel() const { return model_; }
@@ -77,6 +75,9 @@ public:
     // Height of the fixed rows that stay in place.
     int fixedRowsHeight() const;
 
+    // Keeps the cell out from under the fixed rows as well.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
     // The open in-place editor, or null.
     QLineEdit* inplaceEditor() const;
     bool forwardingKey() const { return forwardingKey_; }
@@ -102,8 +103,8 @@ private:
     QTableView* frozen_ = nullptr; // the fixed rows, over the top of the cells
 };
 
-// How much larger than the normal 9-point font the widget's font is; never
-// below 1, so that the designed pixel sizes hold at the normal font.
+// How much larger than the normal 9-point font the application's font is;
+// never below 1, so that the designed pixel sizes hold at the normal font.
 double FontScale(const QWidget* widget);
 
 // Length of the in-place editor's text minus its selection; 0 without editor.
