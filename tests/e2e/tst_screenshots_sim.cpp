@@ -6,6 +6,7 @@
 #include "config/settings.h"
 #include "messageanswerer.h"
 #include "simprocess.h"
+#include "simwindow.h"
 #include "status/lamp.h"
 #include "status/statuspanel.h"
 
@@ -66,5 +67,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestScreenshotsSim)
+KVR_E2E_MAIN(TestScreenshotsSim)
 #include "tst_screenshots_sim.moc"
