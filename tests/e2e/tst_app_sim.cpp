@@ -7,6 +7,7 @@
 #include "messageanswerer.h"
 #include "simprocess.h"
 #include "simwindow.h"
+#include "windowenv.h"
 #include "status/lamp.h"
 #include "status/statuspanel.h"
 #include "status/testpage.h"
@@ -30,8 +31,7 @@ namespace
 // of their own.
 struct WindowOnSim {
     SimProcess sim;
-    QTemporaryDir dir;
-    std::unique_ptr<Settings> settings;
+    WindowEnv env;
     MessageAnswerer answers;
     std::unique_ptr<TForm1> form;
 
@@ -39,14 +39,13 @@ struct WindowOnSim {
         : sim(arguments)
     {
     }
-    // Shows the window; false when kvrsim did not start or nothing showed.
-    bool show()
+    // Shows the window (its command line as given); false when kvrsim did
+    // not start or nothing showed.
+    bool show(const QStringList& formArguments = {})
     {
         if (sim.portPath().isEmpty())
             return false;
-        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.ini")));
-        form = std::make_unique<TForm1>(*settings, QStringList(), sim.portPath());
+        form = std::make_unique<TForm1>(env.settings, formArguments, sim.portPath());
         form->show();
         return QTest::qWaitForWindowExposed(form.get());
     }
@@ -153,7 +152,8 @@ private slots:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs a display (scripts/kvr test runs the tests under Xvfb)");
         WindowOnSim rig;
-        QVERIFY2(rig.show(), qPrintable(rig.sim.startError()));
+        // Service mode: the trace line of the hang-up is on the test page.
+        QVERIFY2(rig.show({ QStringLiteral("/qdkm") }), qPrintable(rig.sim.startError()));
         TForm1& form = *rig.form;
         SimProcess& sim = rig.sim;
         QTRY_VERIFY_WITH_TIMEOUT(form.Engine.Conn.Connected, 15000);

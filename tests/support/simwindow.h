@@ -4,6 +4,7 @@
 // (without one the test skips itself).
 #include "config/settings.h"
 #include "simprocess.h"
+#include "windowenv.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -11,16 +12,10 @@
 
 // kvrsim, and settings and a data folder of the test's own whose port is
 // kvrsim's.
-struct SimWindowSetup {
+struct SimWindowSetup : WindowEnv {
     SimProcess sim;
-    QTemporaryDir dir;
-    Settings settings { dir.filePath(QStringLiteral("settings.ini")) };
 
-    SimWindowSetup()
-    {
-        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-        settings.WriteSetting(Settings::Key(), QStringLiteral("RS"), sim.portPath());
-    }
+    SimWindowSetup() { settings.WriteSetting(Settings::Key(), QStringLiteral("RS"), sim.portPath()); }
 };
 
 #define KVR_E2E_MAIN(TestClass)                                                                              \
