@@ -90,6 +90,9 @@ TForm1::TForm1(Settings& settings, const QStringList& arguments, const QString& 
     Comm.setDatabits(da8);
     Comm.setParity(paNone);
     Comm.setStopbits(sb1_0);
+    // Modem lines and line errors are not watched: the event thread sleeps
+    // until bytes come or go.
+    Comm.setMonitorEvents(EventSet({ evRxChar, evTxEmpty }));
     Comm.OnRxCharSignal = [this](TComm64* sender, int count) { Engine.Link.CommRxCharSignal(sender, count); };
     Comm.OnTxEmptySignal = [this](TComm64*) { Engine.TxEmptyHandler(); };
     Comm.OnPortLost = [this](TComm64*) { CommLost(); };
@@ -498,17 +501,27 @@ void TForm1::IdleRefresh()
         Tag = 1;
         CommOpen();
     }
-    QString caption = Caption;
-    if (!Files.CurrentDataFile.isEmpty())
-        caption += QStringLiteral(": ") + BaseName(Files.CurrentDataFile);
-    if (windowTitle() != caption)
-        setWindowTitle(caption);
+    // Texts are built only when what they show changed.
+    IdleShown& shown = idleShown_;
+    if (!shown.valid || shown.dataFile != Files.CurrentDataFile) {
+        QString caption = Caption;
+        if (!Files.CurrentDataFile.isEmpty())
+            caption += QStringLiteral(": ") + BaseName(Files.CurrentDataFile);
+        if (windowTitle() != caption)
+            setWindowTitle(caption);
+        shown.dataFile = Files.CurrentDataFile;
+    }
     const bool open = Comm.Enabled();
-    setStatusPanel(0, Comm.DeviceName() + (open ? QStringLiteral(" open") : QStringLiteral(" closed")));
+    if (!shown.valid || shown.open != open || shown.device != Comm.DeviceName()) {
+        setStatusPanel(0, Comm.DeviceName() + (open ? QStringLiteral(" open") : QStringLiteral(" closed")));
+        if (Com_ind->caption() != Comm.DeviceName())
+            Com_ind->setCaption(Comm.DeviceName());
+        shown.open = open;
+        shown.device = Comm.DeviceName();
+    }
+    shown.valid = true;
     if (!open && Com_ind->fill() != LampTeal)
         Com_ind->setFill(LampGray);
-    if (Com_ind->caption() != Comm.DeviceName())
-        Com_ind->setCaption(Comm.DeviceName());
     const bool connected = Engine.Conn.Connected;
     if (!connected && openBoxes_ == 0 && !Engine.RW_Timer.isActive())
         Engine.RW_Timer.start();

@@ -144,6 +144,7 @@ public:
     // EngineHost
     void STATupdate(const ShortBytes& frame) override;
     void Memo1Add(const QString& line) override { tests_->Memo1Add(line); }
+    bool Memo1Kept() override { return tests_->Memo1Kept(); }
     void Memo4Add(const QString& line) override { tests_->Memo4Add(line); }
     void Memo5Add(const QString& line) override { tests_->Memo5Add(line); }
     void DecodeTraceA0(const ShortBytes& fromLength) override { tests_->DecodeTraceA0(fromLength); }
@@ -206,6 +207,12 @@ private:
     QString storedPort_;
     // Form's Tag: the idle handler has opened the port once.
     int Tag = 0;
+    // What the idle handler last showed: it runs after every received byte.
+    struct IdleShown {
+        bool valid = false;
+        bool open = false;
+        QString dataFile, device;
+    } idleShown_;
     // The port went away by itself; the port dialog opens it again.
     bool portLost_ = false;
     // Message boxes open now (nested ones count each).

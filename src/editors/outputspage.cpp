@@ -188,6 +188,11 @@ void OutputsPage::buildControls()
     page->addWidget(GB_tms);
     page->addLayout(side);
     page->addStretch();
+
+    // Tab follows the columns from the left; the password field was made first.
+    QWidget* const order[] = { SG_OUTS, SG_FT_TMP, SG_TMS, ME_pass, SpeedButton1, ME_TRG };
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void OutputsPage::refresh()

@@ -248,7 +248,9 @@ void RemotesPage::buildControls()
     page->addLayout(top, 1);
     page->addLayout(bottom);
 
-    setTabOrder(SG_plt, LB_outs);
+    // The link button sits on the grid's selected cell: it comes with the grid.
+    setTabOrder(SG_plt, B_p);
+    setTabOrder(B_p, LB_outs);
     setTabOrder(LB_outs, Button_dodaj);
     setTabOrder(Button_dodaj, Button_edit);
     setTabOrder(Button_edit, Button_usun);

@@ -69,7 +69,8 @@ void FrameLink::SendFrame(const ShortBytes& command)
             listener_.sendOnClosedPort();
         return;
     }
-    listener_.linkTrace(TraceStamp() + TxPrefix + TxDump(frame, command.size()));
+    if (listener_.linkTraceWanted())
+        listener_.linkTrace(TraceStamp() + TxPrefix + TxDump(frame, command.size()));
 }
 
 void FrameLink::CommRxCharSignal(void* /*Sender*/, int Count)
@@ -119,12 +120,14 @@ void FrameLink::HandleReceived()
         if (b.size() < L + 3)
             return;
         if (!CheckFrameSum(b)) {
-            listener_.linkTrace(TraceStamp() + WrongCrcPrefix + HexDump(b));
+            if (listener_.linkTraceWanted())
+                listener_.linkTrace(TraceStamp() + WrongCrcPrefix + HexDump(b));
             b.removeFirst(1);
             continue;
         }
         listener_.frameAccepted();
-        listener_.linkTrace(TraceStamp() + RxOkPrefix + HexDump(b));
+        if (listener_.linkTraceWanted())
+            listener_.linkTrace(TraceStamp() + RxOkPrefix + HexDump(b));
         listener_.DispatchReply(b);
         return;
     }

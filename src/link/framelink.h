@@ -8,17 +8,19 @@
 #include <cstdint>
 
 // What the frame layer needs of a serial port; TComm64 implements it.
-class SerialPort {
+class SerialPort
+{
 public:
     virtual ~SerialPort() = default;
     virtual bool Enabled() = 0;
     virtual int _Write_(const uint8_t* buffer, int count) = 0; // bytes, -1 failure/time-out, -2 exception
-    virtual int _Read_(uint8_t* buffer, int count) = 0;        // bytes, -1 failure/time-out
+    virtual int _Read_(uint8_t* buffer, int count) = 0; // bytes, -1 failure/time-out
     virtual void PurgeIn() = 0;
 };
 
 // What the frame layer tells the layers above it.
-class FrameListener {
+class FrameListener
+{
 public:
     virtual ~FrameListener() = default;
     // A good frame arrived: stop RW_Timer, LinkCountdown = 3, blink the lamp.
@@ -27,21 +29,25 @@ public:
     virtual void DispatchReply(ShortBytes& rx) = 0;
     // One line of the traffic trace (Memo1).
     virtual void linkTrace(const QString& line) = 0;
+    // Whether anybody keeps the trace: its lines are not even built otherwise.
+    virtual bool linkTraceWanted() { return true; }
     // SendFrame found the port closed: Connected = false.
     virtual void sendOnClosedPort() = 0;
 };
 
 // Colours of the link lamp Com_ind as 0xRRGGBB.
-namespace LinkLamp {
+namespace LinkLamp
+{
 constexpr uint32_t Gray = 0x808080;
 constexpr uint32_t Green = 0x008000;
 constexpr uint32_t SecondGreen = 0x00BB5E; // Panel10's colour
-constexpr uint32_t Teal = 0x008080;       // mouse held down on the indicator
+constexpr uint32_t Teal = 0x008080; // mouse held down on the indicator
 // The lamp's next colour on a good frame.
 uint32_t NextColour(uint32_t current);
 } // namespace LinkLamp
 
-class FrameLink {
+class FrameLink
+{
 public:
     FrameLink(SerialPort& port, FrameListener& listener);
 

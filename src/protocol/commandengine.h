@@ -73,6 +73,7 @@ public:
     // FrameListener
     void frameAccepted() override;
     void linkTrace(const QString& line) override { host_.Memo1Add(line); }
+    bool linkTraceWanted() override { return host_.Memo1Kept(); }
     void sendOnClosedPort() override { Conn.Connected = false; }
 
     bool portOpen() { return port_.Enabled(); }

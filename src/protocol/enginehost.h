@@ -27,6 +27,8 @@ public:
     // Trace memos of the test page: Memo1 link trace, Memo4 event trace (0xA0
     // frames), Memo5 siren link trace (0x90 frames).
     virtual void Memo1Add(const QString& line) = 0;
+    // Memo1 exists (service mode); without it trace lines are not built.
+    virtual bool Memo1Kept() { return true; }
     virtual void Memo4Add(const QString& line) = 0;
     virtual void Memo5Add(const QString& line) = 0;
     // Trace frame decoders: 0xA0 gets the frame from its length byte on, 0x90

@@ -25,6 +25,7 @@ void IndicatorLamp::setCaption(const QString& text)
     if (text == caption_)
         return;
     caption_ = text;
+    forgetPictures();
     setAccessibleName(text);
     updateGeometry();
     update();
@@ -56,7 +57,34 @@ QSize IndicatorLamp::sizeHint() const
 
 void IndicatorLamp::paintEvent(QPaintEvent*)
 {
+    const qreal dpr = devicePixelRatioF();
+    const bool focus = hasFocus();
+    const Picture* found = nullptr;
+    for (const Picture& c : pictures_)
+        if (!c.pixmap.isNull() && c.fill == fill_ && c.fontColour == fontColour_ && c.bold == bold_
+            && c.focus == focus && c.pixmap.devicePixelRatio() == dpr
+            && c.pixmap.deviceIndependentSize() == QSizeF(size()))
+            found = &c;
+    if (!found) {
+        Picture& c = pictures_[nextPicture_];
+        nextPicture_ = (nextPicture_ + 1) % pictures_.size();
+        c.pixmap = QPixmap(size() * dpr);
+        c.pixmap.setDevicePixelRatio(dpr);
+        c.pixmap.fill(Qt::transparent);
+        QPainter pp(&c.pixmap);
+        paintLamp(pp);
+        c.fill = fill_;
+        c.fontColour = fontColour_;
+        c.bold = bold_;
+        c.focus = focus;
+        found = &c;
+    }
     QPainter p(this);
+    p.drawPixmap(0, 0, found->pixmap);
+}
+
+void IndicatorLamp::paintLamp(QPainter& p) const
+{
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
     const qreal radius = std::min(r.height(), r.width()) / 2.5;
@@ -78,6 +106,12 @@ void IndicatorLamp::paintEvent(QPaintEvent*)
         p.setBrush(Qt::NoBrush);
         p.drawRect(rect().adjusted(2, 2, -3, -3));
     }
+}
+
+void IndicatorLamp::forgetPictures()
+{
+    for (Picture& c : pictures_)
+        c.pixmap = QPixmap();
 }
 
 QString IndicatorLamp::drawnCaption() const
@@ -150,6 +184,12 @@ void IndicatorLamp::contextMenuEvent(QContextMenuEvent* e)
 
 bool IndicatorLamp::event(QEvent* e)
 {
+    switch (e->type()) {
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange: forgetPictures(); break;
+    default: break;
+    }
     if (e->type() == QEvent::ToolTipChange)
         setAccessibleDescription(toolTip());
     else if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)

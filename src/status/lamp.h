@@ -6,7 +6,9 @@
 // keyboard: Space, Enter and the context-menu key give the same
 // pressed/released pair as a click (with no mouse event).
 #include <QColor>
+#include <QPixmap>
 #include <QWidget>
+#include <array>
 
 class IndicatorLamp : public QWidget
 {
@@ -52,6 +54,19 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    void paintLamp(QPainter& p) const;
+    void forgetPictures();
+
+    // The link lamp changes colour on every reply, cycling through a few
+    // colours: each look is drawn once and then copied.
+    struct Picture {
+        QPixmap pixmap;
+        QColor fill, fontColour;
+        bool bold = false, focus = false;
+    };
+    std::array<Picture, 4> pictures_;
+    size_t nextPicture_ = 0;
+
     QColor fill_ { 0x80, 0x80, 0x80 };
     QColor fontColour_ { Qt::white };
     QString caption_;

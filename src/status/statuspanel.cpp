@@ -29,11 +29,6 @@ const QColor Silver(0xC0, 0xC0, 0xC0);
 
 const QString Connected = QString::fromUtf8("Połączono");
 
-uint32_t be32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
 QGroupBox* group(const char* name, const QString& title, QWidget* parent)
 {
     auto* g = new QGroupBox(title, parent);
@@ -249,13 +244,13 @@ void StatusPanel::STATupdate(const ShortBytes& frame)
     }
     // A reply shorter than its layout is ignored rather than decoded from
     // whatever the receive buffer held before.
-    if (frame.size() < 3 || frame[2] < StatusPayloadSize + 2 || frame.size() < 3 + StatusPayloadSize)
-        return;
-    decode(frame.data() + 3);
+    if (const std::optional<StatusReply> reply = StatusReply::fromFrame(frame))
+        apply(*reply);
 }
 
 void StatusPanel::notConnected()
 {
+    last_.reset();
     host_.linkDown();
     Label_conn->setText(CapitalizeFirst(QString::fromUtf8("brak połączenia")));
     if (identity_.serial != 0) {
@@ -275,21 +270,21 @@ void StatusPanel::notConnected()
     tm = {};
 }
 
-void StatusPanel::decode(const uint8_t* p)
+// Replies come several times a second and mostly repeat the one before:
+// texts, hints and fonts are built and assigned only for what changed.
+void StatusPanel::apply(const StatusReply& r)
 {
+    const StatusReply* prev = last_ ? &*last_ : nullptr;
+
     // 1. Identity.
-    const uint32_t serial = uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-    identity_.serial = serial;
-    LabelSN->setText(QStringLiteral("SN:  %1").arg(serial));
+    identity_.serial = r.serial;
+    if (!prev || prev->serial != r.serial)
+        LabelSN->setText(QStringLiteral("SN:  %1").arg(r.serial));
 
     // 2.-3. Version text and the supported range.
-    QByteArray version;
-    version.append(char(p[4])).append('.').append(char(p[5])).append(char(p[6])).append(' ');
-    version.append(reinterpret_cast<const char*>(p + 7), 4).append('-');
-    version.append(reinterpret_cast<const char*>(p + 11), 2).append('-');
-    version.append(reinterpret_cast<const char*>(p + 13), 2);
-    const QByteArray date = version.mid(5);
-    if (!(version <= QByteArrayLiteral("1.02 2099-99-99") && date >= QByteArrayLiteral("2016-01-01"))) {
+    const QByteArray version = r.versionText();
+    if (!r.supported()) {
+        last_.reset();
         if (host_.portOpen())
             host_.closePortByIndicator();
         host_.showStatusError(QString::fromUtf8("\nPołączono z kontrolerem: KVR-210 v.")
@@ -300,23 +295,26 @@ void StatusPanel::decode(const uint8_t* p)
 
     // 4.-5. Connected.
     host_.controllerSupported(version, host_.hexPageShown());
-    LabelVer->setText(QStringLiteral("KVR: v") + QString::fromLatin1(version));
-    if (Label_conn->text() != Connected)
+    if (!prev || prev->version != r.version)
+        LabelVer->setText(QStringLiteral("KVR: v") + QString::fromLatin1(version));
+    if (Label_conn->text() != Connected) {
         live_.clearLevels();
-    Label_conn->setText(Connected);
-    setConnFont(true);
+        Label_conn->setText(Connected);
+        setConnFont(true);
+    }
 
     // 6. Service outputs, after the NO/NC inversion.
     IndicatorLamp* service[3] = { Wy_TMP, Wy_FTR, Wy_FTB };
     for (int i = 0; i < 3; ++i) {
         const bool nc = memory_.module(Mem::ContactTypes + Mem::ContactTmp + i) != 0;
-        bool bit = (p[19] >> i) & 1;
+        bool bit = (r.serviceBits >> i) & 1;
         if (nc)
             bit = !bit;
-        QString caption = service[i]->caption();
+        const QString& caption = service[i]->caption();
         if (caption.size() > 6 && caption[6] != QLatin1Char(nc ? 'C' : 'O')) {
-            caption[6] = QLatin1Char(nc ? 'C' : 'O');
-            service[i]->setCaption(caption);
+            QString changed = caption;
+            changed[6] = QLatin1Char(nc ? 'C' : 'O');
+            service[i]->setCaption(changed);
         }
         if (i == 0)
             service[i]->setFill(bit ? Green : Red);
@@ -328,9 +326,9 @@ void StatusPanel::decode(const uint8_t* p)
     const QColor out1Before = outs[0]->fill();
     const QColor in2Before = We_2->fill();
     for (int i = 0; i < 8; ++i)
-        outs[size_t(i)]->setFill((p[20] >> i) & 1 ? Navy : Orange);
-    We_1->setFill(p[21] & 1 ? Red : Green);
-    We_2->setFill(p[21] & 2 ? Red : Green);
+        outs[size_t(i)]->setFill((r.outputBits >> i) & 1 ? Navy : Orange);
+    We_1->setFill(r.inputBits & 1 ? Red : Green);
+    We_2->setFill(r.inputBits & 2 ? Red : Green);
 
     // 10. Alert sounds.
     const bool out1Alarm = host_.alarmOut1Checked() && outs[0]->fill() == Orange;
@@ -343,24 +341,25 @@ void StatusPanel::decode(const uint8_t* p)
         host_.PlayWave(QStringLiteral("GONG"));
 
     // 11.-13. Up-time, supply, controller tamper.
-    host_.setUptimeText(UptimeText(be32(p + 15)));
-    Label_zas->setText(SupplyText(uint16_t(p[73] << 8 | p[74])));
-    live_.ControllerTamper = p[75];
-    Label14->setText(p[75] == 0 ? QStringLiteral("TMP: OK") : QStringLiteral("TMP: otwarty"));
+    if (!prev || prev->uptimeSeconds != r.uptimeSeconds)
+        host_.setUptimeText(UptimeText(r.uptimeSeconds));
+    if (!prev || prev->supplyRaw != r.supplyRaw)
+        Label_zas->setText(SupplyText(r.supplyRaw));
+    live_.ControllerTamper = r.tamper;
+    if (!prev || prev->tamper != r.tamper)
+        Label14->setText(r.tamper == 0 ? QStringLiteral("TMP: OK") : QStringLiteral("TMP: otwarty"));
 
     // 14. Trouble masks.
-    for (int k = 0; k < 4; ++k) {
-        live_.FtbMask[size_t(k)] = be32(p + 22 + 4 * k);
-        live_.FtrMask[size_t(k)] = be32(p + 38 + 4 * k);
-        live_.TamperMask[size_t(k)] = be32(p + 54 + 4 * k);
-    }
+    live_.FtbMask = r.ftbMask;
+    live_.FtrMask = r.ftrMask;
+    live_.TamperMask = r.tamperMask;
 
-    // 15. The last radio event.
-    if (!(p[70] == 0xFF && p[71] == 0xFF && p[72] == 0xFF)) {
-        const uint8_t record[5] = { 0xFF, 0xFF, p[70], p[71], p[72] };
+    // 15. The last radio event: every reply that carries one is an event.
+    if (r.hasRadioEvent()) {
+        const uint8_t record[5] = { 0xFF, 0xFF, r.radioEvent[0], r.radioEvent[1], r.radioEvent[2] };
         const QString d = DescribeDevice(true, record, memory_, names_);
         host_.addRadioEventLine(LongTimeText(QTime::currentTime()) + QStringLiteral(": ") + d
-            + QStringLiteral("  | ") + HexDump(p + 70, 3));
+            + QStringLiteral("  | ") + HexDump(r.radioEvent.data(), 3));
         host_.showRadioEvent(QStringLiteral("Odebrano: ") + d);
         if (host_.rxBeepChecked())
             host_.beep();
@@ -368,7 +367,7 @@ void StatusPanel::decode(const uint8_t* p)
 
     // 16. Sirens.
     for (int i = 0; i < 4; ++i) {
-        const uint8_t b = p[76 + i];
+        const uint8_t b = r.sirens[size_t(i)];
         QColor c;
         if ((b & 0x0F) == 0)
             c = Gray;
@@ -392,11 +391,15 @@ void StatusPanel::decode(const uint8_t* p)
         IndicatorLamp* s = S_n[size_t(i)];
         s->setFontColour(c == Yellow || c == Lime ? Red : QColor(Qt::white));
         s->setFill(c);
-        s->setToolTip(SirenStateText(b) + QStringLiteral("  (") + HexText(b) + QLatin1Char(')'));
+        // Every setToolTip sends an event, changed or not.
+        if (!prev || prev->sirens[size_t(i)] != b)
+            s->setToolTip(SirenStateText(b) + QStringLiteral("  (") + HexText(b) + QLatin1Char(')'));
     }
 
     // 17. Tamper memory.
-    live_.TamperMemory = { 0, uint32_t(p[80] << 8 | p[81]), 0, p[82] };
+    live_.TamperMemory = { 0, r.tamperMemoryInputs, 0, r.tamperMemoryOwn };
+
+    last_ = r;
 }
 
 void StatusPanel::countDownSirens()

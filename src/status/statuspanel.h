@@ -3,9 +3,11 @@
 // state, decoded from every status reply (STATupdate).
 #include "link/shortbytes.h"
 #include "protocol/livestatus.h"
+#include "protocol/statusreply.h"
 
 #include <QWidget>
 #include <array>
+#include <optional>
 
 class ControllerIdentity;
 class ControllerMemory;
@@ -61,11 +63,11 @@ public:
     std::array<uint16_t, 4> tm {};
 
     // Fixed layout size of the reply payload this decoder reads.
-    static constexpr int StatusPayloadSize = 83;
+    static constexpr int StatusPayloadSize = StatusReply::PayloadSize;
 
 private:
     void notConnected();
-    void decode(const uint8_t* p);
+    void apply(const StatusReply& reply);
     void setConnFont(bool connected);
     void buildSirenMenu();
     void queueSirenValue(uint8_t selector, uint16_t value);
@@ -75,4 +77,6 @@ private:
     ControllerMemory& memory_;
     const NamesStore& names_;
     LiveStatus& live_;
+    // The reply last shown; none after the not-connected state.
+    std::optional<StatusReply> last_;
 };

@@ -70,6 +70,7 @@ public:
 
     // TestTools
     void Memo1Add(const QString& line) override;
+    bool Memo1Kept() const override { return true; }
     void Memo2Add(const QString& line) override;
     void Memo4Add(const QString& line) override;
     void Memo5Add(const QString& line) override;

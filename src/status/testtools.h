@@ -15,6 +15,7 @@ public:
 
     // Memo1 link trace, Memo2 radio events, Memo4 0xA0 events, Memo5 0x90 siren link.
     virtual void Memo1Add(const QString&) { }
+    virtual bool Memo1Kept() const { return false; }
     virtual void Memo2Add(const QString&) { }
     virtual void Memo4Add(const QString&) { }
     virtual void Memo5Add(const QString&) { }

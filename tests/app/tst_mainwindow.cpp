@@ -175,6 +175,8 @@ private slots:
         {
             TForm1 w(env.settings, {});
             QCOMPARE(w.Comm.DeviceName(), QStringLiteral("COM2"));
+            // Only received bytes and an empty transmitter wake the port's thread.
+            QCOMPARE(w.Comm.MonitorEvents(), EventSet({ evRxChar, evTxEmpty }));
         }
         env.settings.WriteSetting(Settings::Key(), QStringLiteral("RS"), QStringLiteral("COM5"));
         {

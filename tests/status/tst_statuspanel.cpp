@@ -98,6 +98,53 @@ class TestStatusPanel : public QObject
     Q_OBJECT
 
 private slots:
+    // Replies come several times a second and mostly repeat: a repeated one
+    // changes nothing on screen (no text, hint or lamp touched), a changed
+    // byte changes only its own part, and after the not-connected state
+    // everything is shown again.
+    void onlyDifferencesAreApplied()
+    {
+        Fixture f;
+        struct Counter : QObject {
+            int hints = 0, paints = 0;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                hints += e->type() == QEvent::ToolTipChange;
+                paints += e->type() == QEvent::UpdateRequest || e->type() == QEvent::Paint;
+                return false;
+            }
+        } counter;
+        f.panel.resize(900, 200);
+        f.panel.show();
+        for (IndicatorLamp* s : f.panel.S_n)
+            s->installEventFilter(&counter);
+        Status st;
+        st.set(76, 0x02);
+        f.panel.STATupdate(st.frame());
+        QCOMPARE(counter.hints, 4);
+        const QString hint1 = f.panel.S_n[0]->toolTip();
+        QApplication::processEvents();
+        counter.paints = 0;
+        f.host.uptime.clear();
+        f.panel.STATupdate(st.frame());
+        QApplication::processEvents();
+        QCOMPARE(counter.hints, 4);
+        QCOMPARE(counter.paints, 0);
+        QVERIFY(f.host.uptime.isEmpty());
+
+        f.panel.STATupdate(st.set(76, 0x12).set(18, 1).frame());
+        QCOMPARE(counter.hints, 5);
+        QVERIFY(f.panel.S_n[0]->toolTip() != hint1);
+        QCOMPARE(f.host.uptime, UptimeText(1));
+
+        f.panel.STATupdate(ShortBytes());
+        QCOMPARE(f.panel.Label_conn->text(), QString::fromUtf8("Brak połączenia"));
+        f.panel.STATupdate(st.frame());
+        QCOMPARE(f.panel.Label_conn->text(), QString::fromUtf8("Połączono"));
+        QCOMPARE(f.panel.LabelSN->text(), QStringLiteral("SN:  123456"));
+        QCOMPARE(fill(f.panel.We_1), QColor(0x00, 0x80, 0x00));
+    }
+
     void versionBounds_data()
     {
         QTest::addColumn<QByteArray>("digits");
