@@ -39,11 +39,6 @@ constexpr int HangupRetryMs = 100; // readable, yet nothing to read: look again 
 constexpr int UnreadRecheckMs = 20; // received bytes nobody reads
 constexpr int LineWatchMs = 50; // modem lines and error counters cannot be polled
 constexpr int CloseWaitMs = 2000;
-// Bytes trickling in one at a time are gathered, as a UART's receive FIFO
-// does, before they are handed over: up to this many, waiting at most this
-// many character times in all.
-constexpr int SettleBytes = 8;
-constexpr int SettleMaxChars = 8;
 
 int msLeft(Clock::time_point deadline)
 {
@@ -74,29 +69,6 @@ bool drained(int fd)
         return false;
 #endif
     return true;
-}
-
-// Waits while a few received bytes are followed by more, so that the owner
-// thread is woken once for a group instead of once for every byte (two
-// thread switches each). Returns the bytes queued now; ends early when the
-// wake pipe has something (a write or Close).
-int settleReceive(int fd, int wakeRead, int baud, int queued)
-{
-    const int charUs = int(10'000'000LL / std::max(baud, 1));
-    int waitedUs = 0;
-    while (queued > 0 && queued < SettleBytes && waitedUs < SettleMaxChars * charUs) {
-        // Long enough for the rest of a group at the line's speed.
-        const int stepMs = std::max(1, ((SettleBytes - queued) * charUs + 999) / 1000);
-        pollfd wake { wakeRead, POLLIN, 0 };
-        if (::poll(&wake, 1, stepMs) != 0)
-            break;
-        waitedUs += stepMs * 1000;
-        const int now = queuedIn(fd);
-        if (now <= queued)
-            return std::max(now, queued); // the line went quiet
-        queued = now;
-    }
-    return queued;
 }
 
 int drainWaitMs(int fd, int baud)
@@ -279,8 +251,6 @@ void TComm64::Backend::run(std::shared_ptr<TC32Thread> st, QByteArray name)
         const bool hungUp = r > 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL));
         if (rx == Rx::Normal && (fds[1].revents & POLLIN)) {
             queued = queuedIn(st->fd);
-            if (queued > 0 && !hungUp)
-                queued = settleReceive(st->fd, st->wakeRead, st->baud, queued);
             if (queued > 0)
                 mask |= CommEvent::RxChar;
             else if (!hungUp)
