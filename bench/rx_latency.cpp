@@ -1,9 +1,6 @@
 // Time from the last byte of a reply written into a pseudo-terminal to the
 // reply dispatcher being called, through TComm64's event thread, the hand-over
 // to the owner thread and the frame assembly.
-// The last byte comes alone, so on POSIX the figure includes the receive
-// settle (bytes gathered up to eight character times, 16.7 ms at 4800 bit/s,
-// before the hand-over); bytes that come together are handed over at once.
 //   bench_rx_latency [frames]     (default 1000)
 #include "link/comm64.h"
 #include "link/frame.h"
