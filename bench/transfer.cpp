@@ -62,6 +62,8 @@ public:
         return got;
     }
     void PurgeIn() override { inner_.PurgeIn(); }
+    int InQueCount() override { return inner_.InQueCount(); }
+    void SetReceiveWanted(int bytes) override { inner_.SetReceiveWanted(bytes); }
 
     qint64 lastReadNs = -1;
     std::vector<double> readToWriteUs;

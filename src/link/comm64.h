@@ -98,9 +98,10 @@ public:
     int _Read_(uint8_t* buffer, int count) override;
     int Write(const uint8_t* buffer, int count);
     int Read(uint8_t* buffer, int count);
-    int InQueCount();
+    int InQueCount() override;
     int OutQueCount();
     void PurgeIn() override;
+    void SetReceiveWanted(int bytes) override;
     void PurgeOut();
     bool DTR(int state);
     bool RTS(int state);

@@ -26,6 +26,7 @@
 #ifdef __linux__
 #include <linux/serial.h>
 #include <pthread.h>
+#include <sys/epoll.h>
 #endif
 
 namespace
@@ -39,6 +40,14 @@ constexpr int HangupRetryMs = 100; // readable, yet nothing to read: look again 
 constexpr int UnreadRecheckMs = 20; // received bytes nobody reads
 constexpr int LineWatchMs = 50; // modem lines and error counters cannot be polled
 constexpr int CloseWaitMs = 2000;
+constexpr int GatherQuietMs = 20; // bytes short of a frame are handed over after this quiet
+constexpr int GatherFifoBytes = 16; // bytes an adapter or UART FIFO may deliver at once
+
+int msUntil(Clock::time_point t)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(t - Clock::now()).count();
+    return left <= 0 ? 0 : int((left + 999) / 1000);
+}
 
 int msLeft(Clock::time_point deadline)
 {
@@ -177,6 +186,7 @@ struct TC32Thread : EventHandOver {
     std::atomic<bool> txPending { false };
     std::atomic<uint32_t> consumed { 0 }; // reads and purges by the owner
     std::atomic<int> baud { 2400 };
+    std::atomic<int> rxWanted { 1 }; // hand received bytes over once this many wait
 };
 
 struct TComm64::Backend {
@@ -191,6 +201,14 @@ struct TComm64::Backend {
         if (wakeWrite >= 0) {
             const char one = 1;
             [[maybe_unused]] ssize_t ignored = ::write(wakeWrite, &one, 1);
+        }
+    }
+    // The thread watches for the empty transmitter only when it is asked to.
+    void noteWritten() const
+    {
+        if (FTC32Thread && (FTC32Thread->mask & CommEvent::TxEmpty)) {
+            FTC32Thread->txPending = true;
+            kick();
         }
     }
     void noteConsumed() const
@@ -220,6 +238,36 @@ void TComm64::Backend::run(std::shared_ptr<TC32Thread> st, QByteArray name)
     int unreadLevel = 0;
     uint32_t unreadConsumed = 0;
 
+    // Edge-triggered arrivals: bytes already waiting do not wake the thread
+    // again, so it can let them gather until the owner's frame is complete
+    // (the owner's hint) instead of waking the owner for every byte.
+    int edge = -1;
+#ifdef __linux__
+    edge = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event arrival {};
+    arrival.events = EPOLLIN | EPOLLET;
+    if (edge >= 0 && ::epoll_ctl(edge, EPOLL_CTL_ADD, st->fd, &arrival) != 0) {
+        ::close(edge);
+        edge = -1;
+    }
+#endif
+    // Bytes short of the owner's frame wait in the driver: no arrival is
+    // watched while the line cannot yet have brought all but the last few
+    // (an adapter's FIFO may hand those over together), and what is there is
+    // handed over anyway once the line has been quiet for a while.
+    bool gathering = false;
+    bool recheck = false; // look at the queue without waiting for an arrival
+    int gatheredLevel = 0;
+    Clock::time_point restUntil {}, quietAt {};
+    const auto restFor = [&](int missing) {
+        // A byte takes ten bit times at the least.
+        const long long restUs
+            = std::max(0LL, 10'000'000LL * (missing - GatherFifoBytes) / std::max(1, int(st->baud)));
+        restUntil = Clock::now() + std::chrono::microseconds(restUs);
+        quietAt = restUntil + std::chrono::milliseconds(GatherQuietMs);
+        gathering = true;
+    };
+
     for (;;) {
         int timeout = WaitCycleMs;
         if (rx == Rx::Unread)
@@ -230,12 +278,18 @@ void TComm64::Backend::run(std::shared_ptr<TC32Thread> st, QByteArray name)
             timeout = std::min(timeout, LineWatchMs);
         if (st->txPending)
             timeout = std::min(timeout, drainWaitMs(st->fd, st->baud));
+        const bool resting = gathering && Clock::now() < restUntil;
+        if (gathering)
+            timeout = std::min(timeout, msUntil(resting ? restUntil : quietAt));
+        if (recheck)
+            timeout = 0;
 
         // The port is always watched: with no events asked for, poll() still
         // reports a hang-up.
-        pollfd fds[2]
-            = { { st->wakeRead, POLLIN, 0 }, { st->fd, short(wantRx && rx == Rx::Normal ? POLLIN : 0), 0 } };
-        const int r = ::poll(fds, 2, timeout);
+        const bool watchRx = wantRx && rx == Rx::Normal && !resting;
+        pollfd fds[3] = { { st->wakeRead, POLLIN, 0 }, { st->fd, short(watchRx && edge < 0 ? POLLIN : 0), 0 },
+            { edge, short(watchRx ? POLLIN : 0), 0 } };
+        const int r = ::poll(fds, edge >= 0 ? 3 : 2, timeout);
         {
             std::lock_guard lock(st->m);
             if (st->stop)
@@ -245,16 +299,41 @@ void TComm64::Backend::run(std::shared_ptr<TC32Thread> st, QByteArray name)
             rx = Rx::HungUp; // never spin on a failing poll
         if (fds[0].revents)
             drainPipe(st->wakeRead);
+        bool arrived = fds[1].revents & POLLIN;
+#ifdef __linux__
+        if (edge >= 0 && (fds[2].revents & POLLIN)) {
+            epoll_event e;
+            arrived = ::epoll_wait(edge, &e, 1, 0) > 0;
+        }
+#endif
 
         uint32_t mask = 0;
         int queued = 0;
         const bool hungUp = r > 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL));
-        if (rx == Rx::Normal && (fds[1].revents & POLLIN)) {
+        if (rx == Rx::Normal && (arrived || recheck || gathering || hungUp)) {
+            recheck = false;
             queued = queuedIn(st->fd);
-            if (queued > 0)
-                mask |= CommEvent::RxChar;
-            else if (!hungUp)
-                rx = Rx::HungUp; // readable, yet nothing to read
+            if (queued > 0) {
+                const auto now = Clock::now();
+                const bool progress = !gathering || queued > gatheredLevel;
+                gatheredLevel = queued;
+                const int missing = st->rxWanted - queued;
+                // Without edge-triggered arrivals every byte is handed over at once.
+                if (edge < 0 || hungUp || missing <= 0) {
+                    gathering = false;
+                } else if (progress) {
+                    restFor(missing);
+                } else {
+                    gathering = now < quietAt;
+                }
+                if (!gathering)
+                    mask |= CommEvent::RxChar;
+            } else {
+                gathering = false;
+                // An arrival already read by the owner is no hang-up.
+                if (arrived && edge < 0 && !hungUp)
+                    rx = Rx::HungUp; // readable, yet nothing to read
+            }
         } else if (rx == Rx::HungUp && r == 0) {
             rx = Rx::Normal; // try the port again
         } else if (rx == Rx::Unread) {
@@ -312,10 +391,23 @@ void TComm64::Backend::run(std::shared_ptr<TC32Thread> st, QByteArray name)
                 rx = Rx::Unread;
                 unreadLevel = left;
                 unreadConsumed = consumedBefore;
+            } else if (edge >= 0 && left >= 0) {
+                // The handlers have just said how many bytes they want next.
+                const int missing = st->rxWanted - left;
+                if (missing > GatherFifoBytes) {
+                    gatheredLevel = left;
+                    restFor(missing);
+                } else if (left > 0) {
+                    recheck = true; // they may have come before the arrival was taken
+                }
+            } else if (left > 0) {
+                recheck = true;
             }
         }
     }
 
+    if (edge >= 0)
+        ::close(edge);
     ::close(st->fd);
     ::close(st->wakeRead);
     st->markFinished();
@@ -509,10 +601,8 @@ int TComm64::_Write_(const uint8_t* buffer, int count)
             }
             break;
         }
-        if (done > 0 && d_->FTC32Thread) {
-            d_->FTC32Thread->txPending = true;
-            d_->kick();
-        }
+        if (done > 0)
+            d_->noteWritten();
         result = done == count ? count : -1;
     } catch (...) {
     }
@@ -564,10 +654,8 @@ int TComm64::Write(const uint8_t* buffer, int count)
     if (d_->fd < 0 || !buffer || count < 0)
         return -1;
     const ssize_t n = ::write(d_->fd, buffer, size_t(count));
-    if (n > 0 && d_->FTC32Thread) {
-        d_->FTC32Thread->txPending = true;
-        d_->kick();
-    }
+    if (n > 0)
+        d_->noteWritten();
     return n >= 0 ? int(n) : -1;
 }
 
@@ -590,6 +678,12 @@ int TComm64::InQueCount()
 int TComm64::OutQueCount()
 {
     return d_->fd >= 0 ? std::max(0, queuedOut(d_->fd)) : 0;
+}
+
+void TComm64::SetReceiveWanted(int bytes)
+{
+    if (d_->FTC32Thread)
+        d_->FTC32Thread->rxWanted = std::max(1, bytes);
 }
 
 void TComm64::PurgeIn()
@@ -652,9 +746,12 @@ TComm64::LineStatus TComm64::readLineStatus()
     if (d_->fd < 0)
         return s;
     s.inQueue = std::max(0, queuedIn(d_->fd));
-    const LineCounters now = readCounters(d_->fd);
-    s.errors = errorFlags(d_->counters, now);
-    d_->counters = now;
+    // A port without error counters (a pty, many adapters) never gets them.
+    if (d_->counters.valid) {
+        const LineCounters now = readCounters(d_->fd);
+        s.errors = errorFlags(d_->counters, now);
+        d_->counters = now;
+    }
     s.dsrHold = false; // no DSR flow control is ever enabled
     return s;
 }

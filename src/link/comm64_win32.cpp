@@ -391,6 +391,9 @@ int TComm64::OutQueCount()
     return Enabled() && ClearCommError(d_->FHandle, &errors, &stat) ? int(stat.cbOutQue) : 0;
 }
 
+// The driver's own receive FIFO and event timing already group the bytes.
+void TComm64::SetReceiveWanted(int /*bytes*/) { }
+
 void TComm64::PurgeIn()
 {
     if (Enabled())

@@ -60,8 +60,12 @@ void FrameLink::SendFrame(const ShortBytes& command)
         listener_.sendOnClosedPort();
         return;
     }
-    // An old partial reply must never be joined to the answer of this request.
+    // An old partial reply must never be joined to the answer of this request,
+    // neither the part read nor a part the port still holds.
     Rx_Str.clear();
+    if (port_.InQueCount() > 0)
+        port_.PurgeIn();
+    port_.SetReceiveWanted(BytesToProgress());
     if (port_._Write_(frame.data(), frame.size()) != frame.size()) {
         // Not on the line: no "Tx" line; a port that went away is closed by
         // its component, which reports why.
@@ -95,6 +99,19 @@ void FrameLink::CommRxCharSignal(void* /*Sender*/, int Count)
             Rx_Str.append(buffer[size_t(i)]);
     }
     HandleReceived();
+    // A wakeup per byte costs more than the whole frame's handling.
+    if (port_.Enabled())
+        port_.SetReceiveWanted(BytesToProgress());
+}
+
+int FrameLink::BytesToProgress() const
+{
+    const ShortBytes& b = Rx_Str;
+    if (b.size() < 5)
+        return 5 - b.size();
+    if (b[0] == FrameStart && b[1] == FrameStart && b[2] >= MinFrameLength && b[2] <= MaxReceivedLength)
+        return std::max(1, b[2] + 3 - b.size());
+    return 1;
 }
 
 void FrameLink::HandleReceived()

@@ -16,6 +16,10 @@ public:
     virtual int _Write_(const uint8_t* buffer, int count) = 0; // bytes, -1 failure/time-out, -2 exception
     virtual int _Read_(uint8_t* buffer, int count) = 0; // bytes, -1 failure/time-out
     virtual void PurgeIn() = 0;
+    virtual int InQueCount() = 0; // bytes waiting in the driver
+    // Receive events may wait until this many bytes are waiting (or the line
+    // goes quiet): fewer cannot complete the frame being assembled.
+    virtual void SetReceiveWanted(int /*bytes*/) { }
 };
 
 // What the frame layer tells the layers above it.
@@ -56,6 +60,8 @@ public:
     void CommRxCharSignal(void* Sender, int Count);
     // Finds, checks, traces and dispatches a frame in Rx_Str.
     void HandleReceived();
+    // Received bytes Rx_Str needs before HandleReceived can do anything more.
+    int BytesToProgress() const;
 
     ShortBytes Rx_Str;
 

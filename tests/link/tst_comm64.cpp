@@ -618,6 +618,29 @@ private slots:
         QVERIFY2(other.Open(), qPrintable(other.LastError()));
     }
 
+#ifdef __linux__
+    // Bytes short of what the reader wants wait in the driver: a frame that
+    // arrives in pieces is one receive event, and a short group still comes
+    // once the line is quiet.
+    void bytesGatherUntilWantedOrQuiet()
+    {
+        PortRig rig;
+        QVERIFY(rig.comm.Open());
+        rig.comm.SetReceiveWanted(100);
+        const QByteArray frame(100, 'x');
+        QVERIFY(rig.pty.write(frame.left(10)));
+        QTest::qWait(5);
+        QVERIFY(rig.pty.write(frame.mid(10, 40)));
+        QTest::qWait(5);
+        QVERIFY(rig.pty.write(frame.mid(50)));
+        QTRY_COMPARE(rig.received, frame);
+        QCOMPARE(rig.counts, QList<int> { 100 });
+        QVERIFY(rig.pty.write("abc"));
+        QTRY_COMPARE(rig.received, frame + "abc");
+        QCOMPARE(rig.counts, (QList<int> { 100, 3 }));
+    }
+#endif
+
     void framesArriveThroughThePort()
     {
         struct Listener : FrameListener {

@@ -304,6 +304,43 @@ private slots:
         QCOMPARE(listener.dispatched.size(), 1);
         QCOMPARE(port.writes, QList<QByteArray> { hex("ffff03060207") });
         QVERIFY(link.Rx_Str.isEmpty());
+        QCOMPARE(port.receiveWanted, 5); // the next reply's head
+    }
+
+    // The port is told how many more bytes can make a difference, so it need
+    // not hand them over one by one.
+    void receiveWantedFollowsTheFrame_data()
+    {
+        QTest::addColumn<QByteArray>("received");
+        QTest::addColumn<int>("wanted");
+        QTest::newRow("one byte of a head") << hex("ff") << 4;
+        QTest::newRow("head without its length") << hex("ffff") << 3;
+        QTest::newRow("length known") << hex("ffff060010") << 4;
+        QTest::newRow("one byte short") << hex("ffff0600100080") + hex("02") << 1;
+        QTest::newRow("noise") << hex("0011223344") << 1;
+        QTest::newRow("longest reply begun") << hex("ffff860000") << MaxReceivedLength + 3 - 5;
+        QTest::newRow("length too large") << hex("ffff870000") << 1;
+    }
+    void receiveWantedFollowsTheFrame()
+    {
+        QFETCH(QByteArray, received);
+        QFETCH(int, wanted);
+        Rig rig;
+        rig.receive(received);
+        QVERIFY(rig.listener.dispatched.isEmpty());
+        QCOMPARE(rig.port.receiveWanted, wanted);
+    }
+
+    // Bytes of an old reply still waiting in the port are not joined to the
+    // answer of a new request: its length byte would swallow the new reply.
+    void staleInputIsDiscardedBeforeARequest()
+    {
+        Rig rig;
+        rig.port.feed(hex("ffff40"));
+        rig.link.SendFrame(ShortBytes { 0x02 });
+        QCOMPARE(rig.port.pending(), 0);
+        rig.receive(hex("ffff03020203"));
+        QCOMPARE(rig.listener.dispatched, QList<QByteArray> { hex("ffff03020203") });
     }
 };
 

@@ -18,6 +18,7 @@ public:
     QByteArray written; // everything written, concatenated
     QList<QByteArray> writes; // one entry per _Write_ call
     int purges = 0;
+    int receiveWanted = 1; // the frame layer's last hint
 
     bool Enabled() override { return open; }
     int _Write_(const uint8_t* buffer, int count) override
@@ -43,6 +44,9 @@ public:
         input.clear();
         ++purges;
     }
+
+    int InQueCount() override { return int(input.size()); }
+    void SetReceiveWanted(int bytes) override { receiveWanted = bytes; }
 
     void feed(const QByteArray& bytes) { input += bytes; }
     int pending() const { return int(input.size()); }
