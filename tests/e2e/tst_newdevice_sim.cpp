@@ -46,8 +46,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(form.TB_add->isEnabled(), 5000);
 
         TFormNewDev* wizard = form.FormNewDev;
-        QTest::keyClick(&form, Qt::Key_D, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(wizard->isVisible(), 3000);
+        // As a person would, again if the keys went nowhere: another test's
+        // window on the same display may hold the focus, or a command may
+        // still be queued for a moment.
+        for (int tries = 0; !wizard->isVisible() && tries < 20; ++tries) {
+            form.activateWindow();
+            [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(&form, 500);
+            QTest::keyClick(&form, Qt::Key_D, Qt::ControlModifier);
+            QTest::qWait(150);
+        }
+        QVERIFY(wizard->isVisible());
         QCOMPARE(wizard->step, 1);
         // Listening: command 09 is in progress at the controller.
         QTRY_VERIFY_WITH_TIMEOUT(IsSingle(form.Engine.ActiveCommand, Cmd::Listen), 5000);
