@@ -90,9 +90,6 @@ TForm1::TForm1(Settings& settings, const QStringList& arguments, const QString& 
     Comm.setDatabits(da8);
     Comm.setParity(paNone);
     Comm.setStopbits(sb1_0);
-    // Modem lines and line errors are not watched: the event thread sleeps
-    // until bytes come or go.
-    Comm.setMonitorEvents(EventSet({ evRxChar, evTxEmpty }));
     Comm.OnRxCharSignal = [this](TComm64* sender, int count) { Engine.Link.CommRxCharSignal(sender, count); };
     Comm.OnTxEmptySignal = [this](TComm64*) { Engine.TxEmptyHandler(); };
     Comm.OnPortLost = [this](TComm64*) { CommLost(); };
@@ -101,6 +98,10 @@ TForm1::TForm1(Settings& settings, const QStringList& arguments, const QString& 
     Engine.Conn.SetInitialPassword(ReadInitialPassword(settings_));
 
     serviceMode_ = !arguments.isEmpty() && arguments.first() == QLatin1String("/qdkm");
+    // Modem lines and line errors are not watched: the event thread sleeps
+    // until bytes come. An empty transmitter matters only to "TX only", a
+    // service switch; elsewhere it would wake the window once a request.
+    Comm.setMonitorEvents(serviceMode_ ? EventSet({ evRxChar, evTxEmpty }) : EventSet({ evRxChar }));
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("Central"));
     auto* col = new QVBoxLayout(central);
@@ -145,7 +146,8 @@ TForm1::TForm1(Settings& settings, const QStringList& arguments, const QString& 
 
 TForm1::~TForm1()
 {
-    QObject::disconnect(idleConnection_);
+    for (const auto& c : idleConnections_)
+        QObject::disconnect(c);
     if (!destroyed_)
         FormDestroy();
     Engine.RW_Timer.stop();
@@ -200,6 +202,7 @@ void TForm1::buildToolbar()
     row->addStretch(1);
 
     Com_ind = new IndicatorLamp(QStringLiteral("Com_ind"), Panel9);
+    Com_ind->setOpaqueOnWindow(true);
     Com_ind->setFixedSize(130, 40);
     Com_ind->setFocusPolicy(Qt::StrongFocus);
     Com_ind->setFontColour(Qt::yellow);
@@ -378,10 +381,18 @@ void TForm1::FormCreate(const QStringList& arguments, const QString& portOverrid
         if (isVisible())
             IdleRefresh();
     };
-    idleConnection_
-        = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, idle);
-    // Event loops that never wait (nested pumping, tests) still get the
-    // refresh, a little later.
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    idleConnections_[0] = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this, idle] {
+        IdleTimer.stop(); // a waiting loop must not be woken by it
+        idle();
+    });
+    // Event loops that never wait (nested pumping, tests) never say they
+    // block; the timer, armed whenever a loop is awake and not restarted
+    // by each pass, refreshes those.
+    idleConnections_[1] = connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] {
+        if (!IdleTimer.isActive())
+            IdleTimer.start();
+    });
     IdleTimer.setInterval(100);
     connect(&IdleTimer, &QTimer::timeout, this, idle);
     IdleTimer.start();
@@ -491,7 +502,8 @@ void TForm1::closeEvent(QCloseEvent* e)
 {
     if (!destroyed_)
         FormDestroy();
-    QObject::disconnect(idleConnection_);
+    for (const auto& c : idleConnections_)
+        QObject::disconnect(c);
     QMainWindow::closeEvent(e);
 }
 

@@ -217,7 +217,7 @@ private:
     bool portLost_ = false;
     // Message boxes open now (nested ones count each).
     int openBoxes_ = 0;
-    QMetaObject::Connection idleConnection_;
+    QMetaObject::Connection idleConnections_[2]; // aboutToBlock, awake
     QList<QKeySequence> menuShortcuts_;
     std::vector<QPointer<QWidget>> dataButtons_; // TB_add, BB_kasRSSI, BB_KasMTMP, BB_wykr
 };
