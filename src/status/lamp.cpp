@@ -47,6 +47,13 @@ void IndicatorLamp::setBold(bool on)
     update();
 }
 
+void IndicatorLamp::setOpaqueOnWindow(bool on)
+{
+    opaque_ = on;
+    setAttribute(Qt::WA_OpaquePaintEvent, on);
+    update();
+}
+
 QSize IndicatorLamp::sizeHint() const
 {
     QFont f = font();
@@ -59,10 +66,11 @@ void IndicatorLamp::paintEvent(QPaintEvent*)
 {
     const qreal dpr = devicePixelRatioF();
     const bool focus = hasFocus();
+    const QColor background = opaque_ ? palette().color(QPalette::Window) : QColor(Qt::transparent);
     const Picture* found = nullptr;
     for (const Picture& c : pictures_)
         if (!c.pixmap.isNull() && c.fill == fill_ && c.fontColour == fontColour_ && c.bold == bold_
-            && c.focus == focus && c.pixmap.devicePixelRatio() == dpr
+            && c.focus == focus && c.background == background && c.pixmap.devicePixelRatio() == dpr
             && c.pixmap.deviceIndependentSize() == QSizeF(size()))
             found = &c;
     if (!found) {
@@ -70,13 +78,14 @@ void IndicatorLamp::paintEvent(QPaintEvent*)
         nextPicture_ = (nextPicture_ + 1) % pictures_.size();
         c.pixmap = QPixmap(size() * dpr);
         c.pixmap.setDevicePixelRatio(dpr);
-        c.pixmap.fill(Qt::transparent);
+        c.pixmap.fill(background);
         QPainter pp(&c.pixmap);
         paintLamp(pp);
         c.fill = fill_;
         c.fontColour = fontColour_;
         c.bold = bold_;
         c.focus = focus;
+        c.background = background;
         found = &c;
     }
     QPainter p(this);

@@ -29,6 +29,11 @@ public:
     int tag() const { return tag_; }
     void setTag(int t) { tag_ = t; }
 
+    // For a lamp on the plain window background that changes often (the link
+    // lamp blinks on every reply): it paints its corners in the window colour,
+    // so its repaint does not repaint every widget behind it.
+    void setOpaqueOnWindow(bool on);
+
     QSize sizeHint() const override;
     // A layout never squeezes the caption: at a larger font the lamp grows.
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -61,7 +66,7 @@ private:
     // colours: each look is drawn once and then copied.
     struct Picture {
         QPixmap pixmap;
-        QColor fill, fontColour;
+        QColor fill, fontColour, background;
         bool bold = false, focus = false;
     };
     std::array<Picture, 4> pictures_;
@@ -71,5 +76,6 @@ private:
     QColor fontColour_ { Qt::white };
     QString caption_;
     bool bold_ = false;
+    bool opaque_ = false;
     int tag_ = 0;
 };
