@@ -175,7 +175,12 @@ private slots:
         {
             TForm1 w(env.settings, {});
             QCOMPARE(w.Comm.DeviceName(), QStringLiteral("COM2"));
-            // Only received bytes and an empty transmitter wake the port's thread.
+            // Only received bytes wake the port's thread; an empty transmitter
+            // only in service mode, where "TX only" needs it.
+            QCOMPARE(w.Comm.MonitorEvents(), EventSet({ evRxChar }));
+        }
+        {
+            TForm1 w(env.settings, { QStringLiteral("/qdkm") });
             QCOMPARE(w.Comm.MonitorEvents(), EventSet({ evRxChar, evTxEmpty }));
         }
         env.settings.WriteSetting(Settings::Key(), QStringLiteral("RS"), QStringLiteral("COM5"));
