@@ -103,7 +103,8 @@ long repliesSent(const QString& log)
     return n;
 }
 
-// Paint events per widget during the measured windows: what the cycle repaints.
+// Paint events per widget in a window of their own after the measured ones
+// (an application-wide filter costs time itself): what the cycle repaints.
 class PaintCounter : public QObject
 {
 public:
@@ -148,9 +149,6 @@ bool runMode(int chunk, int windows, int seconds)
     form.PageControl1->setCurrentIndex(0);
     spin(2000); // the read's last replies and the first repaints settle
 
-    PaintCounter painted;
-    qApp->installEventFilter(&painted);
-    long totalExchanges = 0;
     std::vector<Window> results;
     for (int w = 0; w < windows; ++w) {
         const double cal = calibrationMs();
@@ -159,16 +157,13 @@ bool runMode(int chunk, int windows, int seconds)
         const double ui0 = threadCpuMs();
         QElapsedTimer wall;
         wall.start();
-        painted.counting = true;
         measuredWindow(seconds * 1000);
-        painted.counting = false;
         const Cpu cpu1 = processCpu();
         const double ui = threadCpuMs() - ui0;
         const double wallMs = double(wall.elapsed());
         results.push_back({ cpu1.total() - cpu0.total(), cpu1.system - cpu0.system, ui, wallMs, cal,
             repliesSent(log) - ex0 });
         const Window& r = results.back();
-        totalExchanges += r.exchanges;
         std::printf("chunk %d  window %d: %5ld exchanges  %7.1f ms CPU  %5.2f %% of a core  %6.1f us/exchange"
                     " (system %.1f ms, user-interface thread %.1f ms)  calibration %6.1f ms  %6.3f cal/1000 "
                     "exchanges\n",
@@ -181,9 +176,17 @@ bool runMode(int chunk, int windows, int seconds)
         [](const Window& a, const Window& b) { return a.cpuMs / a.wallMs < b.cpuMs / b.wallMs; });
     std::printf("chunk %d  least: %5.2f %% of a core (calibration alongside %.1f ms)\n", chunk,
         100.0 * best->cpuMs / best->wallMs, best->calMs);
+
+    PaintCounter painted;
+    qApp->installEventFilter(&painted);
+    const long ex0 = repliesSent(log);
+    painted.counting = true;
+    spin(seconds * 1000);
+    painted.counting = false;
+    const long exchanges = std::max(1L, repliesSent(log) - ex0);
     for (auto it = painted.paints.cbegin(); it != painted.paints.cend(); ++it)
-        std::printf("chunk %d  paints per exchange %6.2f  %s\n", chunk,
-            double(it.value()) / double(std::max(1L, totalExchanges)), qPrintable(it.key()));
+        std::printf("chunk %d  paints per exchange %6.2f  %s\n", chunk, double(it.value()) / double(exchanges),
+            qPrintable(it.key()));
     std::fflush(stdout);
     return true;
 }
