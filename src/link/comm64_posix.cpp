@@ -43,15 +43,11 @@ constexpr int CloseWaitMs = 2000;
 constexpr int GatherQuietMs = 20; // bytes short of a frame are handed over after this quiet
 constexpr int GatherFifoBytes = 16; // bytes an adapter or UART FIFO may deliver at once
 
-int msUntil(Clock::time_point t)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(t - Clock::now()).count();
-    return left <= 0 ? 0 : int((left + 999) / 1000);
-}
-
+// Rounded up: a poll() given the rounded-down time wakes before the
+// deadline only to poll again with 0, spinning for the rest of it.
 int msLeft(Clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return int(std::max<long long>(0, left));
 }
 
@@ -280,7 +276,7 @@ void TComm64::Backend::run(std::shared_ptr<TC32Thread> st, QByteArray name)
             timeout = std::min(timeout, drainWaitMs(st->fd, st->baud));
         const bool resting = gathering && Clock::now() < restUntil;
         if (gathering)
-            timeout = std::min(timeout, msUntil(resting ? restUntil : quietAt));
+            timeout = std::min(timeout, msLeft(resting ? restUntil : quietAt));
         if (recheck)
             timeout = 0;
 
