@@ -252,7 +252,7 @@ void TComm64::Backend::run(std::shared_ptr<TC32Thread> st, QByteArray name)
     // (an adapter's FIFO may hand those over together), and what is there is
     // handed over anyway once the line has been quiet for a while.
     bool gathering = false;
-    bool recheck = false; // look at the queue without waiting for an arrival
+    bool recheck = false; // look at the queue without waiting for an edge
     int gatheredLevel = 0;
     Clock::time_point restUntil {}, quietAt {};
     const auto restFor = [&](int missing) {
@@ -396,8 +396,6 @@ void TComm64::Backend::run(std::shared_ptr<TC32Thread> st, QByteArray name)
                 } else if (left > 0) {
                     recheck = true; // they may have come before the arrival was taken
                 }
-            } else if (left > 0) {
-                recheck = true;
             }
         }
     }
