@@ -146,8 +146,7 @@ TForm1::TForm1(Settings& settings, const QStringList& arguments, const QString& 
 
 TForm1::~TForm1()
 {
-    for (const auto& c : idleConnections_)
-        QObject::disconnect(c);
+    stopIdleWatch();
     if (!destroyed_)
         FormDestroy();
     Engine.RW_Timer.stop();
@@ -502,9 +501,14 @@ void TForm1::closeEvent(QCloseEvent* e)
 {
     if (!destroyed_)
         FormDestroy();
+    stopIdleWatch();
+    QMainWindow::closeEvent(e);
+}
+
+void TForm1::stopIdleWatch()
+{
     for (const auto& c : idleConnections_)
         QObject::disconnect(c);
-    QMainWindow::closeEvent(e);
 }
 
 void TForm1::IdleRefresh()

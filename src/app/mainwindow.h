@@ -218,6 +218,7 @@ private:
     // Message boxes open now (nested ones count each).
     int openBoxes_ = 0;
     QMetaObject::Connection idleConnections_[2]; // aboutToBlock, awake
+    void stopIdleWatch();
     QList<QKeySequence> menuShortcuts_;
     std::vector<QPointer<QWidget>> dataButtons_; // TB_add, BB_kasRSSI, BB_KasMTMP, BB_wykr
 };
