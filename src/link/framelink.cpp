@@ -34,6 +34,12 @@ QString TxDump(const ShortBytes& frame, int payloadLength)
     return out;
 }
 
+// FF FF and a length byte that can start a frame (at least 3 bytes in b).
+bool HeadStartsFrame(const ShortBytes& b)
+{
+    return b[0] == FrameStart && b[1] == FrameStart && b[2] >= MinFrameLength && b[2] <= MaxReceivedLength;
+}
+
 } // namespace
 
 uint32_t LinkLamp::NextColour(uint32_t current)
@@ -109,7 +115,7 @@ int FrameLink::BytesToProgress() const
     const ShortBytes& b = Rx_Str;
     if (b.size() < 5)
         return 5 - b.size();
-    if (b[0] == FrameStart && b[1] == FrameStart && b[2] >= MinFrameLength && b[2] <= MaxReceivedLength)
+    if (HeadStartsFrame(b))
         return std::max(1, b[2] + 3 - b.size());
     return 1;
 }
@@ -123,9 +129,7 @@ void FrameLink::HandleReceived()
         if (b.size() < 4)
             return;
         // A length below 3 holds no payload and never starts a frame.
-        while (b.size() > 4
-            && !(b[0] == FrameStart && b[1] == FrameStart && b[2] >= MinFrameLength
-                && b[2] <= MaxReceivedLength))
+        while (b.size() > 4 && !HeadStartsFrame(b))
             b.removeFirst(1);
         if (b.size() < 5)
             return;
