@@ -191,11 +191,10 @@ bool EventHandOver::handOver(const std::shared_ptr<EventHandOver>& self, uint32_
     QMetaObject::invokeMethod(
         owner,
         [self, owner, mask] {
-            {
-                std::lock_guard lock(self->m);
-                if (self->stop) // an event of an earlier opening
-                    return;
-            }
+            // Not under m, which the event thread still holds until it waits:
+            // blocking on it would cost the owner a second wakeup.
+            if (self->stop) // an event of an earlier opening
+                return;
             owner->dispatch(mask);
             {
                 std::lock_guard lock(self->m);

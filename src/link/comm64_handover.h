@@ -3,6 +3,7 @@
 // TComm64: the event thread posts each event and waits until the handlers
 // have run, one event at a time. Close ends any wait at once by setting stop,
 // so it never waits for a thread that is itself waiting for the owner.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -16,7 +17,8 @@ constexpr uint32_t LineLostEvent = 0x80000000u;
 struct EventHandOver {
     std::mutex m;
     std::condition_variable cv;
-    bool stop = false;
+    // Set under m, on the owner thread; the owner reads it without m.
+    std::atomic<bool> stop { false };
     bool finished = false;
     bool dispatchDone = false;
     TComm64* owner = nullptr; // used by the thread only under m while !stop

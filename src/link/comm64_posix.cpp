@@ -41,7 +41,10 @@ constexpr int UnreadRecheckMs = 20; // received bytes nobody reads
 constexpr int LineWatchMs = 50; // modem lines and error counters cannot be polled
 constexpr int CloseWaitMs = 2000;
 constexpr int GatherQuietMs = 20; // bytes short of a frame are handed over after this quiet
-constexpr int GatherFifoBytes = 16; // bytes an adapter or UART FIFO may deliver at once
+// Bytes an adapter or UART FIFO may deliver at once: a 16550's receive
+// trigger, or a USB adapter's 16 ms at 4800 bit/s. A rest ends this many
+// bytes before the frame's end, so the last of them wake the thread once.
+constexpr int GatherFifoBytes = 8;
 
 // Rounded up: a poll() given the rounded-down time wakes before the
 // deadline only to poll again with 0, spinning for the rest of it.
@@ -297,7 +300,9 @@ void TComm64::Backend::run(std::shared_ptr<TC32Thread> st, QByteArray name)
             drainPipe(st->wakeRead);
         bool arrived = fds[1].revents & POLLIN;
 #ifdef __linux__
-        if (edge >= 0 && (fds[2].revents & POLLIN)) {
+        // Arrivals during a rest are still pending: taken now, before the
+        // queue is looked at, they do not end the next wait at once.
+        if (edge >= 0 && ((fds[2].revents & POLLIN) || (gathering && !watchRx))) {
             epoll_event e;
             arrived = ::epoll_wait(edge, &e, 1, 0) > 0;
         }

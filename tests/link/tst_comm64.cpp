@@ -473,6 +473,24 @@ private slots:
         rig.comm.Close();
     }
 
+    // A handler that takes only part of what waits gets the rest in further
+    // events, though no new byte arrives to announce it.
+    void bytesLeftByTheHandlerComeAgain()
+    {
+        PortRig rig;
+        rig.comm.OnRxCharSignal = [&](TComm64* sender, int count) {
+            rig.counts << count;
+            uint8_t two[2];
+            const int n = sender->_Read_(two, std::min(count, 2));
+            rig.received += QByteArray(reinterpret_cast<const char*>(two), std::max(n, 0));
+        };
+        QVERIFY(rig.comm.Open());
+        QVERIFY(rig.pty.write("abcdef"));
+        QTRY_COMPARE(rig.received, QByteArray("abcdef"));
+        QCOMPARE(rig.counts, (QList<int> { 6, 4, 2 }));
+        rig.comm.Close();
+    }
+
     // The far end goes away (a pulled adapter): the port is closed and says
     // why, whether the owner was reading or not, and opens again later.
     void hangupClosesThePort_data()
