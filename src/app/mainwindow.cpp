@@ -382,19 +382,19 @@ void TForm1::FormCreate(const QStringList& arguments, const QString& portOverrid
     };
     auto* dispatcher = QAbstractEventDispatcher::instance();
     idleConnections_[0] = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this, idle] {
-        IdleTimer.stop(); // a waiting loop must not be woken by it
         idle();
+        sinceIdle_.restart();
     });
     // Event loops that never wait (nested pumping, tests) never say they
-    // block; the timer, armed whenever a loop is awake and not restarted
-    // by each pass, refreshes those.
-    idleConnections_[1] = connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] {
-        if (!IdleTimer.isActive())
-            IdleTimer.start();
+    // block: those are refreshed every IdleEveryMs while they run. A clock,
+    // not a timer, so that each pass of a waiting loop costs nothing more.
+    idleConnections_[1] = connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this, idle] {
+        if (sinceIdle_.hasExpired(IdleEveryMs)) {
+            idle();
+            sinceIdle_.restart();
+        }
     });
-    IdleTimer.setInterval(100);
-    connect(&IdleTimer, &QTimer::timeout, this, idle);
-    IdleTimer.start();
+    sinceIdle_.start();
     // 4. Caption and placement.
     resize(1000, 720);
     setWindowTitle(Caption);

@@ -16,6 +16,7 @@
 #include "status/statuspanelhost.h"
 #include "status/testtools.h"
 
+#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QList>
 #include <QMainWindow>
@@ -94,7 +95,6 @@ public:
     TFormNewDev* FormNewDev = nullptr;
     TForm_Delay* Form_Delay = nullptr;
     QTimer Timer1;
-    QTimer IdleTimer;
 
     // The pages in their order; later pages replace the empty placeholders.
     QWidget* page(const char* name) const;
@@ -218,6 +218,8 @@ private:
     // Message boxes open now (nested ones count each).
     int openBoxes_ = 0;
     QMetaObject::Connection idleConnections_[2]; // aboutToBlock, awake
+    static constexpr int IdleEveryMs = 100;
+    QElapsedTimer sinceIdle_;
     void stopIdleWatch();
     QList<QKeySequence> menuShortcuts_;
     std::vector<QPointer<QWidget>> dataButtons_; // TB_add, BB_kasRSSI, BB_KasMTMP, BB_wykr
