@@ -379,20 +379,16 @@ void TForm1::FormCreate(const QStringList& arguments, const QString& portOverrid
     const auto idle = [this] {
         if (isVisible())
             IdleRefresh();
+        sinceIdle_.start();
     };
     auto* dispatcher = QAbstractEventDispatcher::instance();
-    idleConnections_[0] = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this, idle] {
-        idle();
-        sinceIdle_.restart();
-    });
+    idleConnections_[0] = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, idle);
     // Event loops that never wait (nested pumping, tests) never say they
     // block: those are refreshed every IdleEveryMs while they run. A clock,
     // not a timer, so that each pass of a waiting loop costs nothing more.
     idleConnections_[1] = connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this, idle] {
-        if (sinceIdle_.hasExpired(IdleEveryMs)) {
+        if (sinceIdle_.hasExpired(IdleEveryMs))
             idle();
-            sinceIdle_.restart();
-        }
     });
     sinceIdle_.start();
     // 4. Caption and placement.

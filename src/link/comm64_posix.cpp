@@ -315,7 +315,6 @@ void TComm64::Backend::run(std::shared_ptr<TC32Thread> st, QByteArray name)
             recheck = false;
             queued = queuedIn(st->fd);
             if (queued > 0) {
-                const auto now = Clock::now();
                 const bool progress = !gathering || queued > gatheredLevel;
                 gatheredLevel = queued;
                 const int missing = st->rxWanted - queued;
@@ -325,7 +324,7 @@ void TComm64::Backend::run(std::shared_ptr<TC32Thread> st, QByteArray name)
                 } else if (progress) {
                     restFor(missing);
                 } else {
-                    gathering = now < quietAt;
+                    gathering = Clock::now() < quietAt;
                 }
                 if (!gathering)
                     mask |= CommEvent::RxChar;
