@@ -7,7 +7,6 @@
 #include "app/reportcommands.h"
 #include "app/toolicons.h"
 #include "app/waveplayer.h"
-#include "app/windowplace.h"
 #include "config/delay.h"
 #include "config/programinfo.h"
 #include "config/settings.h"
@@ -26,6 +25,7 @@
 #include "status/statuspanel.h"
 #include "status/testpage.h"
 #include "status/wykrpage.h"
+#include "ui/windowplace.h"
 
 #include <QAbstractEventDispatcher>
 #include <QActionGroup>

@@ -4,7 +4,7 @@
 // with DescribeConfiguration, so they use the pages' own words. Reading a
 // data file for a comparison goes into objects of its own: the current
 // configuration, file and names stay as they are.
-#include "editors/texts_configreport.h"
+#include "words/texts_configreport.h"
 
 #include <QDialog>
 #include <QPointer>

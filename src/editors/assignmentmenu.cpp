@@ -1,7 +1,7 @@
 #include "editors/assignmentmenu.h"
 
 #include "config/controllermemory.h"
-#include "editors/texts_times.h"
+#include "words/texts_times.h"
 
 #include <QActionGroup>
 

@@ -16,7 +16,7 @@
 //   target 1..8192      address: the byte of ConfigImage there is marked
 //                       (8192 lies past the image: nothing is marked)
 //   target above 8192   edit: the low byte is marked (EditTarget(value))
-#include "editors/texts.h"
+#include "words/texts.h"
 
 #include <QMenu>
 #include <array>

@@ -4,9 +4,9 @@
 #include "config/namesstore.h"
 #include "config/textutil.h"
 #include "editors/assignmentmenu.h"
-#include "editors/texts.h"
-#include "editors/texts_words.h"
 #include "protocol/enginehost.h"
+#include "words/texts.h"
+#include "words/texts_words.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>

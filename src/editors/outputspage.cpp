@@ -3,9 +3,9 @@
 #include "config/controllermemory.h"
 #include "config/namesstore.h"
 #include "config/textutil.h"
-#include "editors/texts.h"
-#include "editors/texts_times.h"
-#include "editors/texts_words.h"
+#include "words/texts.h"
+#include "words/texts_times.h"
+#include "words/texts_words.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>

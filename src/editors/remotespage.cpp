@@ -7,8 +7,8 @@
 #include "editors/assignmentmenu.h"
 #include "editors/controlstate.h"
 #include "editors/keypictures.h"
-#include "editors/texts_words.h"
 #include "protocol/enginehost.h"
+#include "words/texts_words.h"
 
 #include <QActionGroup>
 #include <QApplication>

@@ -8,7 +8,7 @@
 // configuration: its keys then show the other's lists in gray, read-only.
 #include "editors/gridview.h"
 #include "editors/page.h"
-#include "editors/texts.h"
+#include "words/texts.h"
 
 #include <QHash>
 

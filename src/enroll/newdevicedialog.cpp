@@ -5,10 +5,10 @@
 #include "config/deviceplacement.h"
 #include "config/settings.h"
 #include "config/textutil.h"
-#include "editors/texts.h"
-#include "editors/texts_report.h"
 #include "protocol/commandengine.h"
-#include "status/statustexts.h"
+#include "words/statustexts.h"
+#include "words/texts.h"
+#include "words/texts_report.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -4,11 +4,11 @@
 #include "config/namesstore.h"
 #include "config/textutil.h"
 #include "editors/griddelegate.h"
-#include "editors/texts.h"
 #include "protocol/catalogue.h"
 #include "protocol/commandengine.h"
 #include "protocol/levels.h"
 #include "status/rssiwindow.h"
+#include "words/texts.h"
 
 #include <QHBoxLayout>
 #include <QHelpEvent>

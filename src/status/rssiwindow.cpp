@@ -1,8 +1,8 @@
 #include "status/rssiwindow.h"
 
-#include "app/windowplace.h"
 #include "status/chart.h"
 #include "status/rfcharts.h"
+#include "ui/windowplace.h"
 
 #include <QCheckBox>
 #include <QEvent>

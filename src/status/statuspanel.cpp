@@ -2,11 +2,11 @@
 
 #include "config/controllermemory.h"
 #include "config/textutil.h"
-#include "editors/texts.h"
 #include "link/frame.h"
 #include "status/lamp.h"
 #include "status/statuspanelhost.h"
-#include "status/statustexts.h"
+#include "words/statustexts.h"
+#include "words/texts.h"
 
 #include <QDateTime>
 #include <QGroupBox>

@@ -5,7 +5,7 @@
 #include "config/settings.h"
 #include "link/frame.h"
 #include "protocol/commandengine.h"
-#include "status/tracetexts.h"
+#include "words/tracetexts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "config/settings.h"
 #include "editors/hexpage.h"
 #include "status/testpage.h"
-#include "status/tracetexts.h"
+#include "words/tracetexts.h"
 
 #include <QCheckBox>
 #include <QLabel>

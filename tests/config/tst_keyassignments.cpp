@@ -1,5 +1,5 @@
 #include "config/keyassignments.h"
-#include "editors/texts.h"
+#include "words/texts.h"
 
 #include <QtTest>
 #include <vector>

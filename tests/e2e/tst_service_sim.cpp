@@ -5,11 +5,11 @@
 #include "config/settings.h"
 #include "editors/hexpage.h"
 #include "simprocess.h"
-#include "windowenv.h"
 #include "status/lamp.h"
 #include "status/statuspanel.h"
 #include "status/testpage.h"
-#include "status/tracetexts.h"
+#include "windowenv.h"
+#include "words/tracetexts.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,12 +3,12 @@
 #include "app/mainwindow.h"
 #include "config/datafilecommands.h"
 #include "config/settings.h"
-#include "editors/texts_report.h"
 #include "enroll/newdevicedialog.h"
 #include "fakeport.h"
 #include "link/frame.h"
 #include "recordinghost.h"
 #include "status/livestatus.h"
+#include "words/texts_report.h"
 
 #include <QComboBox>
 #include <QLabel>

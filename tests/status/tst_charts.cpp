@@ -1,6 +1,5 @@
 // The strip charts: the column routine on image surfaces, the "433 MHz"
 // window and the service chart page with reply 0B.
-#include "app/windowplace.h"
 #include "link/frame.h"
 #include "pagefixture.h"
 #include "protocol/levels.h"
@@ -8,6 +7,7 @@
 #include "status/rfcharts.h"
 #include "status/rssiwindow.h"
 #include "status/wykrpage.h"
+#include "ui/windowplace.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "status/lamp.h"
 #include "status/statuspanel.h"
 #include "status/statuspanelhost.h"
-#include "status/statustexts.h"
+#include "words/statustexts.h"
 
 #include <QLabel>
 #include <QMenu>

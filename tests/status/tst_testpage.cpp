@@ -4,7 +4,7 @@
 #include "config/logfile.h"
 #include "pageharness.h"
 #include "status/testpage.h"
-#include "status/tracetexts.h"
+#include "words/tracetexts.h"
 
 #include <QCheckBox>
 #include <QFile>

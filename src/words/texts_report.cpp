@@ -1,6 +1,6 @@
-#include "editors/texts_report.h"
+#include "words/texts_report.h"
 
-#include "editors/texts.h"
+#include "words/texts.h"
 
 ReportTextsResult ReportTexts(const ShortBytes& report, const NamesStore& names)
 {

@@ -1,4 +1,4 @@
-#include "editors/texts_times.h"
+#include "words/texts_times.h"
 
 QString HoursWord()
 {

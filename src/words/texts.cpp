@@ -1,4 +1,4 @@
-#include "editors/texts.h"
+#include "words/texts.h"
 
 #include "config/textutil.h"
 

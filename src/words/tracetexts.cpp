@@ -1,9 +1,9 @@
-#include "status/tracetexts.h"
+#include "words/tracetexts.h"
 
 #include "config/textutil.h"
-#include "editors/texts.h"
 #include "link/frame.h"
 #include "protocol/catalogue.h"
+#include "words/texts.h"
 
 namespace
 {

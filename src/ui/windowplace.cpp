@@ -1,4 +1,4 @@
-#include "app/windowplace.h"
+#include "ui/windowplace.h"
 
 #include "config/settings.h"
 

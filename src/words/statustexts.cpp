@@ -1,9 +1,9 @@
-#include "status/statustexts.h"
+#include "words/statustexts.h"
 
 #include "config/controllermemory.h"
 #include "config/namesstore.h"
 #include "config/textutil.h"
-#include "editors/texts.h"
+#include "words/texts.h"
 
 #include <QLocale>
 #include <QTime>

@@ -1,5 +1,5 @@
 #include "config/namesstore.h"
-#include "editors/texts_configreport.h"
+#include "words/texts_configreport.h"
 
 #include <QtTest>
 

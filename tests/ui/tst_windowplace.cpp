@@ -1,5 +1,5 @@
 // Window placement records and the correction of placements off the desktop.
-#include "app/windowplace.h"
+#include "ui/windowplace.h"
 
 #include <QtTest>
 
