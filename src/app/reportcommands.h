@@ -31,9 +31,9 @@ public:
     void setSource(std::function<QList<ReportChange>()> source);
     QStringList lines() const;
 
-    QLabel* Label_head;
-    QListWidget* LB_changes;
-    QLabel* Label_none;
+    QLabel* Label_head = nullptr;
+    QListWidget* LB_changes = nullptr;
+    QLabel* Label_none = nullptr;
 
 signals:
     void cellChosen(const ReportCell& cell);
@@ -95,8 +95,8 @@ private:
     ChangesDialog* openList(QPointer<ChangesDialog>& slot, const QString& caption, const QString& heading);
 
     ReportSources src_;
-    QTabWidget* pages_;
+    QTabWidget* pages_ = nullptr;
     std::function<QString()> dataFolder_;
     std::function<QString(const QString&)> openDataFile_;
-    QWidget* window_;
+    QWidget* window_ = nullptr;
 };

@@ -21,10 +21,10 @@ public:
     // occupied row.
     void refresh() override;
 
-    GridView* SG_CZ;
-    QPushButton* B_1;
-    QPushButton* BB_ucz;
-    AssignmentMenu* PopupMenu1;
+    GridView* SG_CZ = nullptr;
+    QPushButton* B_1 = nullptr;
+    QPushButton* BB_ucz = nullptr;
+    AssignmentMenu* PopupMenu1 = nullptr;
     // B_1's tag: the output byte of the row it was placed on.
     int B_1Tag = 0;
 

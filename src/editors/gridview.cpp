@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 GridView::GridView(GridModel* model, QWidget* parent)
     : QTableView(parent)
@@ -32,8 +33,13 @@ GridView::GridView(GridModel* model, QWidget* parent)
     QPalette p = palette();
     p.setColor(QPalette::Base, model_->gridColor());
     setPalette(p);
-    if (model_->rowCount() > model_->fixedRows() && model_->columnCount() > model_->fixedCols())
+    if (model_->rowCount() > model_->fixedRows() && model_->columnCount() > model_->fixedCols()) {
+        // Quietly: the page whose handlers draw the cells is still being
+        // built, and an assistive tool told of the new current cell would
+        // ask for its text at once.
+        const QSignalBlocker quiet(selectionModel());
         setCurrentCell(model_->fixedCols(), model_->fixedRows());
+    }
 
     if (model_->fixedRows() > 0 && model_->fixedRows() < model_->rowCount()) {
         // Pixel scrolling, so that no row hides half under the fixed ones.
@@ -53,7 +59,7 @@ GridView::GridView(GridModel* model, QWidget* parent)
         frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         frozen_->setWordWrap(false);
         frozen_->setPalette(p);
-        frozen_->setAccessibleName(QStringLiteral("header"));
+        frozen_->setAccessibleName(QString::fromUtf8("Nagłówek"));
         for (int r = model_->fixedRows(); r < model_->rowCount(); ++r)
             frozen_->setRowHidden(r, true);
         connect(horizontalHeader(), &QHeaderView::sectionResized, this,

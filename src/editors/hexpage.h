@@ -17,7 +17,7 @@ public:
     // Activation and Update_: the grid shows the current ConfigImage.
     void refresh() override;
 
-    GridView* SG_HEX;
+    GridView* SG_HEX = nullptr;
 
     // Address of a byte cell (columns 1..8, rows 1..128); -1 elsewhere.
     static int CellAddress(int col, int row);

@@ -29,15 +29,15 @@ public:
     // current siren row.
     void refresh() override;
 
-    QGroupBox* GroupBox8;
-    GridView* SG_INs;
-    QPushButton* B_2;
-    QGroupBox* GroupBox10;
-    GridView* SG_syg;
-    QPushButton* BB_usyg;
+    QGroupBox* GroupBox8 = nullptr;
+    GridView* SG_INs = nullptr;
+    QPushButton* B_2 = nullptr;
+    QGroupBox* GroupBox10 = nullptr;
+    GridView* SG_syg = nullptr;
+    QPushButton* BB_usyg = nullptr;
     // The signalling menu; inFn maps a menu position to a signalling code.
-    QMenu* PopupMenu2;
-    QAction* N0brak1;
+    QMenu* PopupMenu2 = nullptr;
+    QAction* N0brak1 = nullptr;
     std::array<uint8_t, 256> inFn {};
 
     // First menu position holding code; 0 when none does.

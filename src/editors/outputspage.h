@@ -24,16 +24,16 @@ public:
     // fields rebuilt from ConfigImage.
     void refresh() override;
 
-    QGroupBox* GB_pass;
-    QLineEdit* ME_pass;
-    QToolButton* SpeedButton1;
-    QGroupBox* GB_outs;
-    GridView* SG_OUTS;
-    GridView* SG_FT_TMP;
-    QGroupBox* GB_tms;
-    GridView* SG_TMS;
-    QGroupBox* GB_trg;
-    QLineEdit* ME_TRG;
+    QGroupBox* GB_pass = nullptr;
+    QLineEdit* ME_pass = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QGroupBox* GB_outs = nullptr;
+    GridView* SG_OUTS = nullptr;
+    GridView* SG_FT_TMP = nullptr;
+    QGroupBox* GB_tms = nullptr;
+    GridView* SG_TMS = nullptr;
+    QGroupBox* GB_trg = nullptr;
+    QLineEdit* ME_TRG = nullptr;
 
     GridCell SG_OUTSDrawCell(int col, int row) const;
     GridCell SG_FT_TMPDrawCell(int col, int row) const;

@@ -29,17 +29,17 @@ public:
     // panel rebuilt.
     void refresh() override;
 
-    GridView* SG_plt;
-    QLabel* Label_btn;
-    QListWidget* LB_outs;
-    QPushButton* Button_dodaj;
-    QPushButton* Button_edit;
-    QPushButton* Button_usun;
-    QPushButton* BB_uplt;
-    QPushButton* B_p;
-    AssignmentMenu* PopupMenu1;
-    QMenu* PopupMenu4;
-    QAction* N0ORG1;
+    GridView* SG_plt = nullptr;
+    QLabel* Label_btn = nullptr;
+    QListWidget* LB_outs = nullptr;
+    QPushButton* Button_dodaj = nullptr;
+    QPushButton* Button_edit = nullptr;
+    QPushButton* Button_usun = nullptr;
+    QPushButton* BB_uplt = nullptr;
+    QPushButton* B_p = nullptr;
+    AssignmentMenu* PopupMenu1 = nullptr;
+    QMenu* PopupMenu4 = nullptr;
+    QAction* N0ORG1 = nullptr;
 
     GridCell SG_pltDrawCell(int col, int row) const;
     CellAccess SG_pltSelectCell(int col, int row) const;

@@ -267,7 +267,7 @@ DiagCellLook DiagPage::SG_diagCellLook(int col, int row) const
     const QColor bg = GridColors::Editable;
     DiagCellLook l;
     l.fill = bg;
-    l.font = SG_diag->palette().color(QPalette::Text);
+    l.font = palette().color(QPalette::Text);
     l.liveColours = liveColours();
     const LiveStatus& live = context_.live;
 
@@ -325,7 +325,7 @@ DiagCellLook DiagPage::SG_diagCellLook(int col, int row) const
         if (kind == KindRemote && col != FtbCol) {
             l.text.clear();
             l.fill = bg;
-            l.font = SG_diag->palette().color(QPalette::Text);
+            l.font = palette().color(QPalette::Text);
             l.bold = false;
             l.marker = false;
         }
@@ -349,7 +349,7 @@ DiagCellLook DiagPage::SG_diagCellLook(int col, int row) const
 void DiagPage::SG_diagDrawCell(QPainter& painter, const QRect& rect, int col, const DiagCellLook& look) const
 {
     painter.fillRect(rect, look.fill);
-    const QColor text = SG_diag->palette().color(QPalette::Text);
+    const QColor text = palette().color(QPalette::Text);
     if (look.levels) {
         const int partWidth = rect.width() / LevelParts;
         for (int i = 0; i < LevelParts; ++i) {

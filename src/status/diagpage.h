@@ -48,10 +48,10 @@ public:
     // Timer1: the grid repainted when a flag, a level or the link changed.
     void tick() override;
 
-    GridView* SG_diag;
-    QPushButton* BB_kasRSSI;
-    QPushButton* BB_KasMTMP;
-    QPushButton* BB_wykr;
+    GridView* SG_diag = nullptr;
+    QPushButton* BB_kasRSSI = nullptr;
+    QPushButton* BB_KasMTMP = nullptr;
+    QPushButton* BB_wykr = nullptr;
     RfCharts Charts;
     std::unique_ptr<TForm_RSSI> Form_RSSI;
     // SG_diag's tag: level labels in percent (0) or dBm (1).

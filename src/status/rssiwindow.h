@@ -20,13 +20,13 @@ public:
     TForm_RSSI(RfCharts& charts, Settings& settings, QWidget* parent = nullptr);
     ~TForm_RSSI() override;
 
-    ChartBox* PB1;
-    QWidget* Panel2; // the scale
+    ChartBox* PB1 = nullptr;
+    QWidget* Panel2 = nullptr; // the scale
     std::array<QLabel*, 5> ScaleLabels {}; // "-10dBm" .. "-90dBm"
-    QWidget* Panel1;
-    QLabel* Label1; // the warning
-    QCheckBox* CB_stop;
-    QPushButton* BitBtn1;
+    QWidget* Panel1 = nullptr;
+    QLabel* Label1 = nullptr; // the warning
+    QCheckBox* CB_stop = nullptr;
+    QPushButton* BitBtn1 = nullptr;
 
     void FormShow();
     void FormClose();

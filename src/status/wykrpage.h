@@ -26,14 +26,14 @@ public:
     // The switches shown as the engine has them.
     void refresh() override;
 
-    ChartBox* PB1;
-    QListWidget* CLB_w;
+    ChartBox* PB1 = nullptr;
+    QListWidget* CLB_w = nullptr;
     std::array<QLabel*, 10> ChannelLabels {}; // Label4a, Label5..Label13: "A".."J"
     std::array<QSpinBox*, 10> diagSE {}; // SpinEdit3..SpinEdit12, percent
-    QSpinBox* SpinEdit2; // ms after each reply 0B
-    QCheckBox* CheckBox11; // "DIAGNOSTICS": the poll asks for 0B
-    QCheckBox* CB_RSSI; // "RSSI": the poll asks for 08
-    QLabel* Label3; // the last reply in hex and the raw values drawn
+    QSpinBox* SpinEdit2 = nullptr; // ms after each reply 0B
+    QCheckBox* CheckBox11 = nullptr; // "DIAGNOSTICS": the poll asks for 0B
+    QCheckBox* CB_RSSI = nullptr; // "RSSI": the poll asks for 08
+    QLabel* Label3 = nullptr; // the last reply in hex and the raw values drawn
 
     // Reply 0B, the whole frame.
     void Wykres(const ShortBytes& frame);
