@@ -7,6 +7,7 @@
 #include "editors/detectorspage.h"
 #include "messageanswerer.h"
 #include "simprocess.h"
+#include "simwindow.h"
 #include "windowenv.h"
 #include "status/lamp.h"
 #include "status/statuspanel.h"
@@ -132,14 +133,6 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[])
-{
-    // A real window when there is a display; the test skips itself otherwise.
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    TestDetectorsSim test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVR_E2E_MAIN(TestDetectorsSim)
 
 #include "tst_detectors_sim.moc"

@@ -4,6 +4,7 @@
 #include "config/settings.h"
 #include "protocol/levels.h"
 #include "simprocess.h"
+#include "simwindow.h"
 #include "status/chart.h"
 #include "status/diagpage.h"
 #include "status/rssiwindow.h"
@@ -207,14 +208,6 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[])
-{
-    // A real window when there is a display; the test skips itself otherwise.
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    TestDiagSim test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVR_E2E_MAIN(TestDiagSim)
 
 #include "tst_diag_sim.moc"

@@ -6,6 +6,7 @@
 #include "editors/assignmentmenu.h"
 #include "editors/remotespage.h"
 #include "simprocess.h"
+#include "simwindow.h"
 #include "windowenv.h"
 #include "status/lamp.h"
 #include "status/statuspanel.h"
@@ -102,14 +103,6 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[])
-{
-    // A real window when there is a display; the test skips itself otherwise.
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    TestRemotesSim test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVR_E2E_MAIN(TestRemotesSim)
 
 #include "tst_remotes_sim.moc"

@@ -7,6 +7,7 @@
 #include "editors/inputspage.h"
 #include "editors/outputspage.h"
 #include "simprocess.h"
+#include "simwindow.h"
 #include "windowenv.h"
 
 #include <QApplication>
@@ -78,13 +79,5 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[])
-{
-    // A real window when there is a display; the test skips itself otherwise.
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    TestReportSim test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVR_E2E_MAIN(TestReportSim)
 #include "tst_report_sim.moc"

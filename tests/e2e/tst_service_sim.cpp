@@ -5,6 +5,7 @@
 #include "config/settings.h"
 #include "editors/hexpage.h"
 #include "simprocess.h"
+#include "simwindow.h"
 #include "status/lamp.h"
 #include "status/statuspanel.h"
 #include "status/testpage.h"
@@ -141,14 +142,6 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[])
-{
-    // A real window when there is a display; the test skips itself otherwise.
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    TestServiceSim test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVR_E2E_MAIN(TestServiceSim)
 
 #include "tst_service_sim.moc"

@@ -6,6 +6,7 @@
 #include "config/settings.h"
 #include "editors/inputspage.h"
 #include "simprocess.h"
+#include "simwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -198,14 +199,6 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[])
-{
-    // A real window when there is a display; the test skips itself otherwise.
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    TestSirensSim test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVR_E2E_MAIN(TestSirensSim)
 
 #include "tst_sirens_sim.moc"
