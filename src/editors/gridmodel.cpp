@@ -2,6 +2,12 @@
 
 #include <QLinearGradient>
 
+namespace
+{
+const QString CheckSpoken = QString(QChar(0x2713)); // a check mark
+const QString ChangedSpoken = QString::fromUtf8("zmienione, do zapisu");
+} // namespace
+
 QBrush FixedGradient()
 {
     QLinearGradient g(0, 0, 0, 1);
@@ -67,6 +73,12 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case HighlightRole: return !fixed && c.highlight;
     case PictureRole: return c.picture.isNull() ? QVariant() : QVariant(c.picture);
     case PictureOffsetRole: return c.pictureOffset;
+    // What a screen reader says: the drawn text, a check mark as checked,
+    // and that the field waits to be written.
+    case Qt::AccessibleTextRole:
+        return !fixed && c.text == CheckText ? CheckSpoken : c.drawn.value_or(c.text).trimmed();
+    case Qt::CheckStateRole: return !fixed && c.text == CheckText ? QVariant(Qt::Checked) : QVariant();
+    case Qt::AccessibleDescriptionRole: return !fixed && c.changed ? ChangedSpoken : QString();
     case Qt::BackgroundRole:
         if (!fixed && c.changed)
             return QBrush(GridColors::Changed);

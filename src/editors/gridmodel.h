@@ -12,6 +12,8 @@
 // differs from ModuleCopy else the cell's colour, ForegroundRole = silver
 // for empty slots and gray for linked/unsupported cells, CheckRole = the
 // cell text is CheckText, plus the edit mask, the text offset and a picture.
+// Assistive tools get the drawn text, a check mark as Qt::Checked and a
+// changed field in the description.
 //
 // Usage: new GridModel(cols, rows, fixedCols, fixedRows), setGridColor /
 // setFixedColor (or setFixedBrush(FixedGradient()) for the cream-to-silver
