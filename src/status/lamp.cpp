@@ -1,13 +1,62 @@
 #include "status/lamp.h"
 
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace
+{
+// A lamp that takes the focus works as a button and says so; the others
+// read as text.
+class LampAccessible : public QAccessibleWidget
+{
+public:
+    explicit LampAccessible(IndicatorLamp* lamp)
+        : QAccessibleWidget(lamp)
+    {
+    }
+
+    QAccessible::Role role() const override
+    {
+        return pressable() ? QAccessible::PushButton : QAccessible::StaticText;
+    }
+
+    QStringList actionNames() const override
+    {
+        return pressable() ? QStringList { pressAction() } : QStringList();
+    }
+
+    void doAction(const QString& name) override
+    {
+        auto* lamp = static_cast<IndicatorLamp*>(widget());
+        if (name != pressAction() || !pressable())
+            return;
+        emit lamp->pressed(nullptr);
+        emit lamp->released(nullptr);
+    }
+
+private:
+    bool pressable() const { return widget()->focusPolicy() != Qt::NoFocus; }
+};
+
+QAccessibleInterface* lampAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("IndicatorLamp") && object)
+        return new LampAccessible(static_cast<IndicatorLamp*>(object));
+    return nullptr;
+}
+} // namespace
+
 IndicatorLamp::IndicatorLamp(const QString& objectName, QWidget* parent)
     : QWidget(parent)
 {
+    // Registered once for every lamp of the program.
+    [[maybe_unused]] static const bool factory = [] {
+        QAccessible::installFactory(lampAccessible);
+        return true;
+    }();
     setObjectName(objectName);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
@@ -26,9 +75,31 @@ void IndicatorLamp::setCaption(const QString& text)
         return;
     caption_ = text;
     forgetPictures();
-    setAccessibleName(text);
+    nameForListeners();
     updateGeometry();
     update();
+}
+
+void IndicatorLamp::setSpokenKind(const QString& kind)
+{
+    kind_ = kind;
+    nameForListeners();
+}
+
+void IndicatorLamp::setStateText(const QString& text)
+{
+    state_ = text;
+    nameForListeners();
+}
+
+void IndicatorLamp::nameForListeners()
+{
+    QString name = kind_.isEmpty() ? caption_ : kind_ + QLatin1Char(' ') + caption_;
+    if (!state_.isEmpty())
+        name += QStringLiteral(": ") + state_;
+    // Each assignment is announced; the state is set on every status reply.
+    if (name != accessibleName())
+        setAccessibleName(name);
 }
 
 void IndicatorLamp::setFontColour(const QColor& c)

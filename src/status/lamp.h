@@ -1,8 +1,8 @@
 #pragma once
 // A rounded indicator lamp with a caption. Only the fill colour, the caption,
 // its font (colour, bold) and the hint carry meaning; the drawing is ours.
-// Assistive tools read the caption as its name and the hint as its
-// description. A lamp given a focus policy works as a button from the
+// Assistive tools read the kind, caption and state as its name and the hint
+// as its description. A lamp given a focus policy works as a button from the
 // keyboard: Space, Enter and the context-menu key give the same
 // pressed/released pair as a click (with no mouse event).
 #include <QColor>
@@ -24,6 +24,12 @@ public:
     void setFontColour(const QColor& c);
     bool bold() const { return bold_; }
     void setBold(bool on);
+
+    // What a screen reader says, as the colour says nothing to it: the kind,
+    // the caption and the state in words ("Wyjście OUT3: włączone").
+    void setSpokenKind(const QString& kind);
+    QString stateText() const { return state_; }
+    void setStateText(const QString& text);
 
     // The Tag of the reference controls (the siren lamps carry their selector).
     int tag() const { return tag_; }
@@ -60,6 +66,7 @@ protected:
 
 private:
     void paintLamp(QPainter& p) const;
+    void nameForListeners();
     void forgetPictures();
 
     // The link lamp changes colour on every reply, cycling through a few
@@ -75,6 +82,8 @@ private:
     QColor fill_ { 0x80, 0x80, 0x80 };
     QColor fontColour_ { Qt::white };
     QString caption_;
+    QString kind_;
+    QString state_;
     bool bold_ = false;
     bool opaque_ = false;
     int tag_ = 0;

@@ -28,6 +28,15 @@ const QColor Lime(0x00, 0xFF, 0x00);
 const QColor Silver(0xC0, 0xC0, 0xC0);
 
 const QString Connected = QString::fromUtf8("Połączono");
+// The lamps' states in words, for screen readers.
+const QString InputWord = QString::fromUtf8("Wejście");
+const QString OutputWord = QString::fromUtf8("Wyjście");
+const QString SirenWord = QStringLiteral("Sygnalizator");
+const QString OnText = QString::fromUtf8("włączone");
+const QString OffText = QString::fromUtf8("wyłączone");
+const QString ActiveText = QStringLiteral("aktywne");
+const QString InactiveText = QStringLiteral("nieaktywne");
+const QString UnknownText = QString::fromUtf8("brak połączenia");
 
 QGroupBox* group(const char* name, const QString& title, QWidget* parent)
 {
@@ -94,6 +103,8 @@ StatusPanel::StatusPanel(StatusPanelHost& host, ControllerIdentity& identity, Co
     We_2 = new IndicatorLamp(QStringLiteral("We_2"), GB_INS);
     We_1->setCaption(QStringLiteral("IN1"));
     We_2->setCaption(QStringLiteral("IN2"));
+    for (auto* w : { We_1, We_2 })
+        w->setSpokenKind(InputWord);
     insLay->addWidget(We_1);
     insLay->addWidget(We_2);
     top->addWidget(GB_INS);
@@ -105,6 +116,7 @@ StatusPanel::StatusPanel(StatusPanelHost& host, ControllerIdentity& identity, Co
         auto* s = new IndicatorLamp(QStringLiteral("S_%1").arg(i + 1), GB_sygn);
         s->setCaption(QString::number(i + 1));
         s->setTag(tags[i]);
+        s->setSpokenKind(SirenWord);
         s->setMinimumWidth(34);
         s->setFocusPolicy(Qt::StrongFocus);
         connect(s, &IndicatorLamp::pressed, this, [this, s](QMouseEvent* e) {
@@ -126,6 +138,7 @@ StatusPanel::StatusPanel(StatusPanelHost& host, ControllerIdentity& identity, Co
         auto* w = new IndicatorLamp(QStringLiteral("Wy_%1").arg(i + 1), GB_outs);
         w->setCaption(QStringLiteral("OUT%1").arg(i + 1));
         w->setMinimumWidth(52);
+        w->setSpokenKind(OutputWord);
         outLay->addWidget(w);
         outs[size_t(i)] = w;
     }
@@ -138,6 +151,7 @@ StatusPanel::StatusPanel(StatusPanelHost& host, ControllerIdentity& identity, Co
     Wy_TMP->setCaption(QStringLiteral("TMP (NO)"));
     for (auto* w : { Wy_FTR, Wy_FTB, Wy_TMP }) {
         w->setMinimumWidth(70);
+        w->setSpokenKind(OutputWord);
         outLay->addWidget(w);
     }
     outLay->addStretch(1);
@@ -266,6 +280,8 @@ void StatusPanel::notConnected()
         w->setFill(Gray);
     for (auto* w : S_n)
         w->setFill(Gray);
+    for (auto* w : findChildren<IndicatorLamp*>())
+        w->setStateText(UnknownText);
     setConnFont(false);
     tm = {};
 }
@@ -320,15 +336,21 @@ void StatusPanel::apply(const StatusReply& r)
             service[i]->setFill(bit ? Green : Red);
         else
             service[i]->setFill(bit ? Red : Green);
+        service[i]->setStateText(bit ? OnText : OffText);
     }
 
     // 7.-9. Outputs and inputs.
     const QColor out1Before = outs[0]->fill();
     const QColor in2Before = We_2->fill();
-    for (int i = 0; i < 8; ++i)
-        outs[size_t(i)]->setFill((r.outputBits >> i) & 1 ? Navy : Orange);
+    for (int i = 0; i < 8; ++i) {
+        const bool on = (r.outputBits >> i) & 1;
+        outs[size_t(i)]->setFill(on ? Navy : Orange);
+        outs[size_t(i)]->setStateText(on ? OnText : OffText);
+    }
     We_1->setFill(r.inputBits & 1 ? Red : Green);
     We_2->setFill(r.inputBits & 2 ? Red : Green);
+    We_1->setStateText(r.inputBits & 1 ? ActiveText : InactiveText);
+    We_2->setStateText(r.inputBits & 2 ? ActiveText : InactiveText);
 
     // 10. Alert sounds.
     const bool out1Alarm = host_.alarmOut1Checked() && outs[0]->fill() == Orange;
@@ -392,8 +414,10 @@ void StatusPanel::apply(const StatusReply& r)
         s->setFontColour(c == Yellow || c == Lime ? Red : QColor(Qt::white));
         s->setFill(c);
         // Every setToolTip sends an event, changed or not.
-        if (!prev || prev->sirens[size_t(i)] != b)
+        if (!prev || prev->sirens[size_t(i)] != b) {
             s->setToolTip(SirenStateText(b) + QStringLiteral("  (") + HexText(b) + QLatin1Char(')'));
+            s->setStateText(SirenStateText(b));
+        }
     }
 
     // 17. Tamper memory.
