@@ -109,7 +109,6 @@ TFormNewDev::TFormNewDev(const PageContext& context, QWidget* parent)
     Label_msg->setWordWrap(true);
     Label_msg->setMinimumWidth(width);
     Label_msg->setFixedHeight(QFontMetrics(bold).lineSpacing() * 4 + fm.height());
-    Label_msg->setAccessibleName(QStringLiteral("Odebrano"));
 
     const auto edit = [&](const char* name, const QString& label, int chars, bool readOnly) {
         auto* e = new QLineEdit(this);
