@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
 
@@ -30,6 +31,9 @@ bool needsName(const QWidget* w)
 // the page it fills.
 QString contextName(const QWidget* w, const QWidget* root)
 {
+    // The text field of an editable combo box is the combo box.
+    if (auto* combo = qobject_cast<const QComboBox*>(w->parentWidget()); combo && combo->lineEdit() == w)
+        return combo->accessibleName().isEmpty() ? contextName(combo, root) : combo->accessibleName();
     for (const QLabel* l : root->findChildren<QLabel*>())
         if (l->buddy() == w && !l->text().isEmpty()) {
             QString text = l->text().remove(QLatin1Char('&'));
@@ -66,5 +70,8 @@ void NameForAssistiveTools(QTabWidget* pages)
         QWidget* page = pages->widget(i);
         if (page->accessibleName().isEmpty())
             page->setAccessibleName(pages->tabText(i).remove(QLatin1Char('&')));
+        // A page whose caption is a code names its tab in words.
+        else if (page->accessibleName() != pages->tabText(i).remove(QLatin1Char('&')))
+            pages->tabBar()->setAccessibleTabName(i, page->accessibleName());
     }
 }

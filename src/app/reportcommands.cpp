@@ -5,12 +5,15 @@
 #include "editors/gridview.h"
 
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPageLayout>
 #include <QPrintPreviewDialog>
@@ -28,6 +31,10 @@ const QString CompareHeading = QStringLiteral("Bieżąca konfiguracja → plik %
 const QString NoChangesText = QStringLiteral("Brak zmian.");
 const QString CloseText = QStringLiteral("Zamknij");
 const QString PdfFilter = QStringLiteral("PDF (*.pdf)");
+// Qt's preview names its buttons only.
+const QString ZoomName = QString::fromUtf8("Powiększenie");
+const QString PageNumberName = QStringLiteral("Numer strony");
+const QString PagesName = QString::fromUtf8("Podgląd stron raportu");
 
 QString fileName(const QString& path)
 {
@@ -158,6 +165,10 @@ void ReportCommands::showReport()
     preview.setObjectName(QStringLiteral("ReportPreview"));
     preview.setWindowTitle(ReportTitleText());
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { printReport(*p); });
+    for (QLineEdit* e : preview.findChildren<QLineEdit*>())
+        e->setAccessibleName(qobject_cast<QComboBox*>(e->parentWidget()) ? ZoomName : PageNumberName);
+    for (QGraphicsView* v : preview.findChildren<QGraphicsView*>())
+        v->setAccessibleName(PagesName);
     preview.exec();
 }
 

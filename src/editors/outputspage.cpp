@@ -26,6 +26,8 @@ QString PageCaption()
 }
 const QString NC = ContactTypeText(1);
 const QString NO = ContactTypeText(0);
+// Both grids sit in the outputs group; a listener tells them apart by name.
+const QString ServiceOutputsName = QStringLiteral("Wyjścia serwisowe");
 
 // The text after the first two characters, from its first digit, without blanks.
 QString SecondNumberText(const QString& t)
@@ -127,6 +129,7 @@ void OutputsPage::buildControls()
         [this](int c, int r) { return SG_FT_TMPSelectCell(c, r); }, nullptr);
     SG_FT_TMP = new GridView(ftModel, GB_outs);
     SG_FT_TMP->setObjectName(QStringLiteral("SG_FT_TMP"));
+    SG_FT_TMP->setAccessibleName(ServiceOutputsName);
     SG_FT_TMP->setColumnWidths({ 40, 149, 40 });
     SG_FT_TMP->setRowHeights(22);
     SG_FT_TMP->keyPress = [this](QChar& k) { SG_FT_TMPKeyPress(k); };

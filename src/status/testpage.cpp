@@ -149,6 +149,7 @@ QWidget* TestPage::buildControls()
 {
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("PanelTest"));
+    scroll->setAccessibleName(QStringLiteral("Narzędzia testowe"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* panel = new QWidget(scroll);
@@ -164,6 +165,8 @@ QWidget* TestPage::buildControls()
     CB_AL = check("CB_AL", QStringLiteral("Alarm OUT1"), panel);
     CB_IN2 = check("CB_IN2", QStringLiteral("Alarm IN2"), panel);
     Button5 = button("Button5", QStringLiteral("Button5"), panel);
+    // Captions that are codes get a name that says what they do.
+    Button5->setAccessibleName(QString::fromUtf8("Button5: nowe urządzenie"));
     col->addWidget(Label_UPTIME);
     col->addLayout(twoByTwo({ CB_DEB, CB_RXbeep, CB_AL, CB_IN2 }));
     col->addWidget(Button5);
@@ -186,7 +189,7 @@ QWidget* TestPage::buildControls()
     auto* len = new QHBoxLayout;
     Label1 = new QLabel(QStringLiteral("wr_len"), panel);
     Label1->setObjectName(QStringLiteral("Label1"));
-    SpinEdit1 = spin("SpinEdit1", Label1->text(), 1, 128, 128, panel);
+    SpinEdit1 = spin("SpinEdit1", QString::fromUtf8("wr_len: bajty w bloku transmisji"), 1, 128, 128, panel);
     Label1->setBuddy(SpinEdit1);
     len->addWidget(Label1);
     len->addWidget(SpinEdit1);

@@ -22,6 +22,9 @@
 namespace
 {
 const QString PageCaption = QStringLiteral("TS_wykr");
+// The caption is a code; a listener hears what the page shows.
+const QString SpokenCaption = QString::fromUtf8("Wykres kanałów diagnostycznych");
+const QString ChannelListName = QString::fromUtf8("Kanały wykresu");
 const QString DiagnosticsText = QStringLiteral("DIAGNOSTICS");
 const QString RssiText = QStringLiteral("RSSI");
 const QString PercentText = QStringLiteral("%");
@@ -71,15 +74,15 @@ WykrPage::WykrPage(const PageContext& context, RfCharts& charts, QWidget* parent
 {
     setObjectName(PageCaption);
     setWindowTitle(PageCaption);
-    setAccessibleName(PageCaption);
+    setAccessibleName(SpokenCaption);
 
     CLB_w = new QListWidget(this);
     CLB_w->setObjectName(QStringLiteral("CLB_w"));
-    CLB_w->setAccessibleName(PageCaption);
+    CLB_w->setAccessibleName(ChannelListName);
     CLB_w->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("L00 -")) * 2 + 40);
     PB1 = new ChartBox(this);
     PB1->setObjectName(QStringLiteral("PB1"));
-    PB1->setAccessibleName(PageCaption);
+    PB1->setAccessibleName(SpokenCaption);
     charts_.pageSurface = PB1;
 
     auto* strip = new QWidget(this);
