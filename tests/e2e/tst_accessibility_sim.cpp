@@ -14,6 +14,7 @@
 #include "editors/outputspage.h"
 #include "editors/remotespage.h"
 #include "enroll/newdevicedialog.h"
+#include "messageanswerer.h"
 #include "screenreader.h"
 #include "simprocess.h"
 #include "simwindow.h"
@@ -42,14 +43,6 @@ namespace
 constexpr uint32_t SirenSerial = 4100111;
 constexpr uint32_t RemoteSerial = 2200333;
 constexpr uint32_t NewDetector = 654321;
-
-QByteArray serialBytes(uint32_t serial)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = char(serial >> (8 * (3 - i)));
-    return b;
-}
 
 // What the reader heard and what a user would have missed.
 struct Hearing {
@@ -95,41 +88,16 @@ void readCells(Hearing& h, const QString& what, GridView* grid)
         }
 }
 
-// Reads every message box as it shows, checks that its text is there to be
-// read, and answers it as a person would (Yes, else the default button).
-class BoxReader : public QObject
+// Reads a message box as it shows, before it is answered: its text must be
+// there to be read.
+void readBox(Hearing& h, QMessageBox* box)
 {
-public:
-    Hearing& hearing;
-    QStringList texts;
-
-    explicit BoxReader(Hearing& h)
-        : hearing(h)
-    {
-        timer_.setInterval(50);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            texts << box->text();
-            const QString what = QStringLiteral("message box \"%1\"").arg(box->text().simplified());
-            hearing.read(what, box);
-            const QString first = box->text().trimmed().section(QLatin1Char('\n'), 0, 0);
-            if (!hearing.transcript.section(QStringLiteral("== ") + what, -1).contains(first))
-                hearing.missed << what + QStringLiteral(": its text is not read");
-            if (QAbstractButton* yes = box->button(QMessageBox::Yes))
-                yes->click();
-            else if (box->defaultButton())
-                box->defaultButton()->click();
-            else
-                box->buttons().value(0)->click();
-        });
-        timer_.start();
-    }
-
-private:
-    QTimer timer_;
-};
+    const QString what = QStringLiteral("message box \"%1\"").arg(box->text().simplified());
+    h.read(what, box);
+    const QString first = box->text().trimmed().section(QLatin1Char('\n'), 0, 0);
+    if (!h.transcript.section(QStringLiteral("== ") + what, -1).contains(first))
+        h.missed << what + QStringLiteral(": its text is not read");
+}
 
 QWidget* newWindow(const QWidgetList& before)
 {
@@ -247,12 +215,13 @@ private slots:
 
         SimProcess sim;
         QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
-        QVERIFY(sim.poke(Mem::SirenSerials, serialBytes(SirenSerial)));
-        QVERIFY(sim.poke(Mem::RemoteSerials, serialBytes(RemoteSerial)));
+        QVERIFY(sim.poke(Mem::SirenSerials, SerialBytes(SirenSerial)));
+        QVERIFY(sim.poke(Mem::RemoteSerials, SerialBytes(RemoteSerial)));
         QVERIFY(sim.poke(Mem::SirenSupervision, QByteArray::fromHex("01"))); // a check mark
         WindowEnv env;
         Hearing h;
-        BoxReader boxes(h);
+        MessageAnswerer boxes;
+        boxes.beforeAnswer = [&h](QMessageBox* box) { readBox(h, box); };
         TForm1 form(env.settings, arguments, sim.portPath());
         const QString dataFile = env.dir.filePath(QStringLiteral("dom.kvr"));
         form.FileDialogHook = [&](bool, const QString&, const QString&) { return dataFile; };

@@ -23,14 +23,6 @@ namespace
 constexpr uint32_t FirstSiren = 4100111;
 constexpr uint32_t SecondSiren = 4100222;
 
-QByteArray serialBytes(uint32_t serial)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = char(serial >> (8 * (3 - i)));
-    return b;
-}
-
 // kvrsim with two sirens (IN1, 30 s), KVRsoft connected to it with the
 // configuration read and the sirens page in front.
 struct Session {
@@ -46,7 +38,7 @@ struct Session {
             qWarning("%s", qPrintable(sim.startError()));
             return false;
         }
-        if (!sim.poke(Mem::SirenSerials, serialBytes(FirstSiren) + serialBytes(SecondSiren))
+        if (!sim.poke(Mem::SirenSerials, SerialBytes(FirstSiren) + SerialBytes(SecondSiren))
             || !sim.poke(Mem::SirenInputs, QByteArray::fromHex("0101"))
             || !sim.poke(Mem::SirenTimes, QByteArray::fromHex("001e001e"))) {
             qWarning("kvrsim refused the sirens");
@@ -148,7 +140,7 @@ private slots:
         // The first siren is still there, in both.
         QCOMPARE(s.moduleSerial(0), FirstSiren);
         QCOMPARE(ReadSerial(s.form->Memory.ConfigImage, Mem::SirenSerials), FirstSiren);
-        QCOMPARE(s.sim.dump(Mem::SirenSerials, 4), serialBytes(FirstSiren));
+        QCOMPARE(s.sim.dump(Mem::SirenSerials, 4), SerialBytes(FirstSiren));
 
         // Siren 1: 1 min. 35 sek. typed (stored as 100 s), and IN2 added.
         GridView* g = s.page->SG_syg;

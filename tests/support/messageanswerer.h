@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 
 class MessageAnswerer : public QObject
 {
@@ -15,6 +16,8 @@ public:
     QStringList texts;
     QStringList defaults;
     QTimer timer;
+    // Looks at each box before it is answered.
+    std::function<void(QMessageBox* box)> beforeAnswer;
 
     MessageAnswerer()
     {
@@ -26,6 +29,8 @@ public:
             texts << box->text();
             defaults << (box->defaultButton() ? box->defaultButton()->text().remove(QLatin1Char('&'))
                                               : QString());
+            if (beforeAnswer)
+                beforeAnswer(box);
             if (QAbstractButton* yes = box->button(QMessageBox::Yes))
                 yes->click();
             else if (box->defaultButton())

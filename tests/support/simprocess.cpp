@@ -72,6 +72,14 @@ QByteArray SimProcess::dump(int address, int length)
     return bytes.size() == length ? bytes : QByteArray();
 }
 
+QByteArray SerialBytes(uint32_t serial)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char(serial >> (8 * (3 - i)));
+    return b;
+}
+
 bool SimProcess::poke(int address, const QByteArray& bytes)
 {
     const QString hex = QString::fromLatin1(bytes.toHex(' '));

@@ -5,6 +5,10 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+
+// A serial number as the memory holds it: four bytes, high byte first.
+QByteArray SerialBytes(uint32_t serial);
 
 class SimProcess
 {
