@@ -352,7 +352,8 @@ private slots:
         // What the wizard tells the user is what a listener hears.
         QVERIFY(!wizard->Label_msg->text().isEmpty());
         QCOMPARE(ReadAloud(wizard->Label_msg).value(0).name, wizard->Label_msg->text());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        // Another test's window on the same display may hold the focus.
+        QTest::keyClick(wizard->focusWidget() ? wizard->focusWidget() : wizard, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!wizard->isVisible(), 5000);
         focusCameBack(h, QStringLiteral("wizard"), outs->SG_OUTS);
 
