@@ -27,6 +27,12 @@ bool isWritePhase(const ShortBytes& c)
 {
     return !c.isEmpty() && (c[0] == Cmd::WriteBlock || c[0] == Cmd::EndOfWrite);
 }
+
+// The active command is a block of a read or a write, or a write's closing 04.
+bool onLine(const ShortBytes& active)
+{
+    return isTransfer(active) || isWritePhase(active);
+}
 } // namespace
 
 CommandEngine::CommandEngine(
@@ -99,7 +105,7 @@ bool CommandEngine::ReadInProgress() const
 
 bool CommandEngine::TransferInProgress() const
 {
-    return isTransfer(ActiveCommand) || isWritePhase(ActiveCommand) || isTransfer(PendingCommand);
+    return onLine(ActiveCommand) || isTransfer(PendingCommand);
 }
 
 bool CommandEngine::MayStart()
@@ -123,7 +129,7 @@ QString CommandEngine::endTransfer()
 
 void CommandEngine::FailTransfer()
 {
-    if (isTransfer(ActiveCommand) || isWritePhase(ActiveCommand))
+    if (onLine(ActiveCommand))
         AbortTransfer();
 }
 
@@ -194,8 +200,7 @@ void CommandEngine::PollTurn()
     }
     // A command set while a transfer runs waits for its end: taking it now
     // would drop the transfer half done.
-    const bool transferOnLine = isTransfer(ActiveCommand) || isWritePhase(ActiveCommand);
-    if (!IsSingle(PendingCommand, Cmd::None) && !transferOnLine) {
+    if (!IsSingle(PendingCommand, Cmd::None) && !onLine(ActiveCommand)) {
         substitute(PendingCommand);
         // Out of the slot before building: the build may pump events (a
         // question, a pause), and a reply handled there must not find the

@@ -258,6 +258,8 @@ private slots:
         QVERIFY2(!e.Transfer.DataLoaded || write, "a read under way counts as loaded");
 
         userActions()[action].act(f);
+        if (write && QByteArray(QTest::currentDataTag()).endsWith("toolbar Dodaj"))
+            f.grab().save(QStringLiteral(TEST_BUILD_DIR "/busy_refused.png"));
 
         QTRY_VERIFY_WITH_TIMEOUT(!e.TransferInProgress(), 20000);
         sim_->command(QStringLiteral("fault none"));

@@ -408,6 +408,7 @@ private slots:
         QVERIFY(!w.dialog.BitBtn_next->isEnabled());
         QVERIFY(w.dialog.BitBtn_out->isVisible());
         QVERIFY(!w.dialog.Edit_Name->isEnabled());
+        w.dialog.grab().save(QStringLiteral(TEST_BUILD_DIR "/newdevice_no_free_slot.png"));
         QTest::mouseClick(w.dialog.BitBtn_next, Qt::LeftButton);
         QTest::keyClick(&w.dialog, Qt::Key_Return);
         QVERIFY(w.memory.ConfigImage == before);
@@ -481,6 +482,8 @@ private slots:
         w.read(kind, 4321, 1);
         QCOMPARE(w.dialog.CB_nr->currentText(), QStringLiteral("1"));
         QCOMPARE(w.dialog.Label_slot->text(), QStringLiteral("Ustawienia miejsca nr 1: ") + slot1);
+        if (kind == KindRemote)
+            w.dialog.grab().save(QStringLiteral(TEST_BUILD_DIR "/newdevice_slot_settings.png"));
         w.dialog.CB_nr->setCurrentText(QStringLiteral("2"));
         QCOMPARE(w.dialog.Label_slot->text(), QStringLiteral("Ustawienia miejsca nr 2: ") + slot2);
         QVERIFY(!w.dialog.Label_slot->accessibleName().isEmpty());
