@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -39,6 +40,49 @@ bool AsksForTextOnly(int argc, char* argv[])
             return true;
     }
     return false;
+}
+
+// A window-system option of Qt's own ("-platform offscreen"), which
+// QApplication takes out of the arguments before we see them. Without a
+// QApplication (--help, --version) they are still there and are skipped
+// here, as any Qt program accepts them.
+int QtOptionLength(const QStringList& arguments, int i)
+{
+    static const QStringList withValue { QStringLiteral("platform"), QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"), QStringLiteral("plugin"), QStringLiteral("qwindowgeometry"),
+        QStringLiteral("qwindowtitle"), QStringLiteral("qwindowicon"), QStringLiteral("geometry"),
+        QStringLiteral("title"), QStringLiteral("display"), QStringLiteral("style"),
+        QStringLiteral("stylesheet"), QStringLiteral("session"), QStringLiteral("name"),
+        QStringLiteral("dialogs"), QStringLiteral("fontengine") };
+    static const QStringList alone { QStringLiteral("reverse"), QStringLiteral("widgetcount"),
+        QStringLiteral("nograb"), QStringLiteral("dograb"), QStringLiteral("sync") };
+    QString arg = arguments[i];
+    if (!arg.startsWith(u'-') || arg.startsWith(QStringLiteral("--")))
+        return 0;
+    arg.remove(0, 1);
+    if (arg.startsWith(QStringLiteral("qmljsdebugger=")) || alone.contains(arg))
+        return 1;
+    if (const int eq = arg.indexOf(u'='); eq > 0 && withValue.contains(arg.left(eq)))
+        return 1;
+    if (withValue.contains(arg))
+        return i + 1 < arguments.size() ? 2 : 1;
+    return 0;
+}
+
+QStringList WithoutQtOptions(const QStringList& arguments)
+{
+    QStringList out;
+    for (int i = 0; i < arguments.size();) {
+        if (arguments[i] == QLatin1String("--")) {
+            out += arguments.mid(i);
+            break;
+        }
+        const int n = i > 0 ? QtOptionLength(arguments, i) : 0;
+        if (n == 0)
+            out << arguments[i];
+        i += std::max(n, 1);
+    }
+    return out;
 }
 
 // The arguments after the program name ("/qdkm" first for service mode), or
@@ -83,7 +127,8 @@ int main(int argc, char* argv[])
     if (qtTexts.load(QStringLiteral("qtbase_pl"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTexts);
 
-    const std::optional<QStringList> arguments = ParseCommandLine(QCoreApplication::arguments());
+    const std::optional<QStringList> arguments
+        = ParseCommandLine(WithoutQtOptions(QCoreApplication::arguments()));
     if (!arguments)
         return 2;
 

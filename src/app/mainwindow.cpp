@@ -137,7 +137,10 @@ TForm1::TForm1(Settings& settings, const QStringList& arguments, const QString& 
     FormComm = new TFormComm(
         Comm, [] { return PortNames(); }, this);
     FormNewDev = new TFormNewDev(pageContext(), this);
-    ShowNewDeviceDialog = [this] { FormNewDev->open(); };
+    ShowNewDeviceDialog = [this] {
+        if (Engine.MayStart())
+            FormNewDev->open();
+    };
     Form_Delay = new TForm_Delay(this);
     NameForAssistiveTools(PageControl1);
     NameForAssistiveTools(this);
@@ -235,7 +238,8 @@ void TForm1::buildMenus()
     item(plik, "Zapisz1", QStringLiteral("Zapisz"), &TForm1::TB_saveClick);
     item(plik, "Zapiszjako1", QStringLiteral("Zapisz jako..."), &TForm1::Zapiszjako1Click);
     Reports = new ReportCommands(
-        { Identity, Memory, Names, Files }, PageControl1, [this] { return settings_.DataFolder(); },
+        { Identity, Memory, Names, Files, Engine.Transfer.WriteStart }, PageControl1,
+        [this] { return settings_.DataFolder(); },
         [this](const QString& folder) { return chooseFile(false, folder, QString()); }, this);
     Reports->ShowError = [this](const QString& text) { MessageDlg(text, MsgKind::Error, MsgButtons::Ok); };
     const auto reportItem
@@ -540,7 +544,7 @@ void TForm1::IdleRefresh()
     for (QToolButton* b : { TB_RD, TB_WR, TB_br })
         if (b->isEnabled() != connected)
             b->setEnabled(connected);
-    const bool loaded = connected && Engine.Transfer.DataLoaded;
+    const bool loaded = connected && Engine.Transfer.DataLoaded && !Engine.TransferInProgress();
     for (const auto& w : dataButtons_)
         if (w && w->isEnabled() != loaded)
             w->setEnabled(loaded);
@@ -694,6 +698,8 @@ void TForm1::afterFileCommand(FileCommandResult result)
 
 void TForm1::TB_loadClick()
 {
+    if (!Engine.MayStart())
+        return;
     const FileCommandResult r = FileCommands.open(settings_.DataFolder(),
         [this](const QString& folder, const QString& name) { return chooseFile(false, folder, name); });
     afterFileCommand(r);
@@ -705,6 +711,8 @@ void TForm1::TB_loadClick()
 
 void TForm1::TB_saveClick()
 {
+    if (!Engine.MayStart())
+        return;
     const FileCommandResult r = FileCommands.save(settings_.DataFolder(),
         [this](const QString& folder, const QString& name) { return chooseFile(true, folder, name); });
     afterFileCommand(r);
@@ -714,6 +722,8 @@ void TForm1::TB_saveClick()
 
 void TForm1::Zapiszjako1Click()
 {
+    if (!Engine.MayStart())
+        return;
     afterFileCommand(FileCommands.saveAs(settings_.DataFolder(),
         [this](const QString& folder, const QString& name) { return chooseFile(true, folder, name); }));
 }
@@ -735,6 +745,8 @@ void TForm1::Synchronizujwszystkieurzdzenia1Click()
 
 void TForm1::Ustawieniaproducenta1Click()
 {
+    if (!Engine.MayStart())
+        return;
     // No is the default answer here: the action erases the controller.
     if (ask(QStringLiteral("Przywrócić ustawienia fabryczne modułu?"), MsgKind::Confirmation, true)
         != MsgAnswer::Yes)
@@ -744,7 +756,7 @@ void TForm1::Ustawieniaproducenta1Click()
             MsgKind::Warning, true)
         != MsgAnswer::Yes)
         return;
-    Engine.PendingCommand = ShortBytes { Cmd::FactoryReset };
+    Engine.ForceCommand(ShortBytes { Cmd::FactoryReset }, false);
 }
 
 void TForm1::O1Click()
@@ -872,6 +884,12 @@ bool TForm1::PlayWave(const QString& name)
 void TForm1::beep()
 {
     QApplication::beep();
+}
+
+void TForm1::ShowRefusal(const QString& why)
+{
+    showRadioEvent(why);
+    beep();
 }
 
 void TForm1::showRadioEvent(const QString& text)

@@ -150,6 +150,7 @@ public:
     void DecodeTraceA0(const ShortBytes& fromLength) override { tests_->DecodeTraceA0(fromLength); }
     void DecodeTrace90(const ShortBytes& payload) override { tests_->DecodeTrace90(payload); }
     MsgAnswer MessageDlg(const QString& text, MsgKind kind, MsgButtons buttons) override;
+    void ShowRefusal(const QString& why) override;
     void PBar_set(int min, int max) override;
     void PBar_clr() override;
     void PBar_position(int position) override;

@@ -194,9 +194,8 @@ void ReportCommands::saveReportPdf()
 
 QList<ReportChange> ReportCommands::pendingChanges() const
 {
-    const ConfigReport written = DescribeConfiguration(src_.identity, src_.memory.ModuleCopy, src_.names);
-    const ConfigReport edited = DescribeConfiguration(src_.identity, src_.memory.ConfigImage, src_.names);
-    return DiffReports(written, edited, false);
+    return DiffConfigurations(src_.identity, src_.memory.ModuleCopy, src_.names, src_.identity,
+        src_.memory.ConfigImage, src_.names, src_.writeStart, Mem::ConfigAreaEnd + 1, false);
 }
 
 bool ReportCommands::compareWith(const QString& path, QList<ReportChange>& changes) const
@@ -207,8 +206,8 @@ bool ReportCommands::compareWith(const QString& path, QList<ReportChange>& chang
     MemoryImage config {};
     if (!DataFiles::LoadDataFile(path, identity, &names, module, config))
         return false;
-    changes = DiffReports(DescribeConfiguration(src_.identity, src_.memory.ConfigImage, src_.names),
-        DescribeConfiguration(identity, config, names));
+    changes = DiffConfigurations(src_.identity, src_.memory.ConfigImage, src_.names, identity, config, names,
+        src_.writeStart, Mem::ConfigAreaEnd + 1, true);
     return true;
 }
 

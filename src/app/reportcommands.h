@@ -54,6 +54,7 @@ struct ReportSources {
     ControllerMemory& memory;
     NamesStore& names;
     DataFiles& files;
+    const uint16_t& writeStart; // the first address a write sends
 };
 
 class ReportCommands : public QObject

@@ -490,8 +490,8 @@ void InputsPage::SG_sygDblClick()
 
 bool InputsPage::deleteAllowed(int row) const
 {
-    return engine_.Conn.Connected && engine_.Transfer.DataLoaded && row >= 1 && row <= Mem::SirenCount
-        && sirenSerial(row) != 0;
+    return engine_.Conn.Connected && engine_.Transfer.DataLoaded && !engine_.TransferInProgress() && row >= 1
+        && row <= Mem::SirenCount && sirenSerial(row) != 0;
 }
 
 void InputsPage::updateDeleteButton()
@@ -502,6 +502,8 @@ void InputsPage::updateDeleteButton()
 void InputsPage::BB_usygClick()
 {
     const int row = SG_syg->currentRow();
+    if (!engine_.MayStart())
+        return;
     // Only a siren that is there is deleted, and only after a Yes.
     if (row < 1 || row > Mem::SirenCount || sirenSerial(row) == 0)
         return;

@@ -40,6 +40,7 @@ const QString NewText = QStringLiteral("Odebrano sygnał nowego urządzenia");
 const QString SameText = QStringLiteral("Odebrano sygnał urządzenia");
 const QString OtherText = QStringLiteral("Odebrany sygnał urządzenia innego, niż poprzednio odebrany!");
 const QString NotEnrolledText = QStringLiteral("Tego urządzenia nie można dodać w tym programie.");
+const QString SlotSettingsLabel = QStringLiteral("Ustawienia miejsca");
 const QString ResyncQuestion
     = QStringLiteral("Urządzenie rozsynchronizowane.\n\nWykonać ponowną synchronizację?");
 
@@ -149,6 +150,16 @@ TFormNewDev::TFormNewDev(const PageContext& context, QWidget* parent)
     fields->addWidget(CB_nr, 1, 3);
     fields->setColumnStretch(1, 1);
 
+    // What the chosen slot keeps from a deleted device, which the new one
+    // takes over.
+    Label_slot = new QLabel(this);
+    Label_slot->setObjectName(QStringLiteral("Label_slot"));
+    Label_slot->setAccessibleName(SlotSettingsLabel);
+    Label_slot->setWordWrap(true);
+    Label_slot->setMinimumWidth(width);
+    Label_slot->setMinimumHeight(fm.lineSpacing() * 2);
+    connect(CB_nr, &QComboBox::currentTextChanged, this, [this] { showSlotSettings(); });
+
     const auto button = [&](const char* name, const QString& text, QStyle::StandardPixmap icon) {
         auto* b = new QPushButton(style()->standardIcon(icon), text, this);
         b->setObjectName(QString::fromLatin1(name));
@@ -179,6 +190,7 @@ TFormNewDev::TFormNewDev(const PageContext& context, QWidget* parent)
     col->addWidget(top);
     col->addWidget(Label_msg);
     col->addLayout(fields);
+    col->addWidget(Label_slot);
     col->addSpacing(fm.height() / 2);
     col->addLayout(buttons);
     QWidget* const order[]
@@ -219,8 +231,12 @@ void TFormNewDev::FormClose()
     ++run_;
     queued_.clear();
     Timer1.stop();
-    context_.engine.ActiveCommand = ShortBytes { Cmd::None };
-    context_.engine.ForceCommand(ShortBytes { Cmd::Status });
+    // A transfer started meanwhile (the read offered after a new login) is
+    // left alone.
+    if (!context_.engine.TransferInProgress()) {
+        context_.engine.ActiveCommand = ShortBytes { Cmd::None };
+        context_.engine.ForceCommand(ShortBytes { Cmd::Status });
+    }
 }
 
 void TFormNewDev::Timer1Timer()
@@ -230,8 +246,7 @@ void TFormNewDev::Timer1Timer()
 
 void TFormNewDev::rearm()
 {
-    context_.engine.ActiveCommand = ShortBytes();
-    context_.engine.ForceCommand(ShortBytes { Cmd::Listen });
+    context_.engine.RestartWith(ShortBytes { Cmd::Listen });
 }
 
 bool TFormNewDev::wait(int ms)
@@ -275,6 +290,10 @@ void TFormNewDev::handleReport(const ShortBytes& payload)
     const uint8_t type = payload[1];
     if (type == Report::Registered || type == Report::OutOfSync) {
         if (payload.size() < Report::RegisteredLength)
+            return;
+        // Once the device is read, listening is over: a registered device
+        // heard late must not start it again under the user's typing.
+        if (step >= 3)
             return;
         setMessage(RegisteredText + QStringLiteral(": \n")
                 + DescribeDevice(false, payload.data(), context_.memory, context_.names),
@@ -356,6 +375,7 @@ void TFormNewDev::startOver()
     Edit_Name->setEnabled(false);
     CB_nr->setEnabled(false);
     CB_nr->clear();
+    Label_slot->clear();
     rearm();
 }
 
@@ -371,7 +391,8 @@ void TFormNewDev::refuse(const QString& text)
 void TFormNewDev::heardFirst()
 {
     const ReportTextsResult t = ReportTexts(Rx__St, context_.names);
-    context_.engine.ActiveCommand = ShortBytes();
+    if (!context_.engine.TransferInProgress())
+        context_.engine.ActiveCommand = ShortBytes();
     // Keypads have no page to show or delete them, and unknown kinds no slot:
     // say so rather than call them registered.
     if (ControllerMemory::SlotCount(t.kind) == 0 || t.kind == KindKeypad) {
@@ -420,18 +441,38 @@ void TFormNewDev::heardAgain()
 void TFormNewDev::deviceRead()
 {
     const ReportTextsResult t = ReportTexts(Rx__St, context_.names);
+    CB_nr->clear();
+    CB_nr->addItems(context_.memory.FreeSlots(t.kind));
+    CB_nr->setCurrentIndex(CB_nr->count() > 0 ? 0 : -1);
+    // Listening ends; status polling takes over.
+    context_.engine.ForceCommand(ShortBytes { Cmd::Status });
+    if (CB_nr->count() == 0) {
+        // Nothing can be stored: no button may look as if it would.
+        Label_cmd->setText(NoFreeSlotTitle());
+        setMessage(NoFreeSlotText(t.kind), Yellow);
+        BitBtn_out->setFocus();
+        return;
+    }
     Label_cmd->setText(ReadText);
     BitBtn_next->setEnabled(true);
     BitBtn_next->setFocus();
     BitBtn_out->hide();
     BitBtn_ok->show();
     Edit_Name->setEnabled(true);
-    CB_nr->clear();
-    CB_nr->addItems(context_.memory.FreeSlots(t.kind));
-    CB_nr->setCurrentIndex(CB_nr->count() > 0 ? 0 : -1);
     CB_nr->setEnabled(true);
-    // Listening ends; status polling takes over.
-    context_.engine.ForceCommand(ShortBytes { Cmd::Status });
+    showSlotSettings();
+}
+
+void TFormNewDev::showSlotSettings()
+{
+    const int kind = ReportTexts(Rx__St, context_.names).kind;
+    const uint32_t slot = ParseCount(CB_nr->currentText());
+    if (step < 3 || slot < 1 || slot > MaxSlotText) {
+        Label_slot->clear();
+        return;
+    }
+    Label_slot->setText(SlotSettingsLabel + QStringLiteral(" nr %1: ").arg(slot)
+        + SlotSettingsText(context_.memory, kind, int(slot) - 1));
 }
 
 void TFormNewDev::BitBtn_nextClick()

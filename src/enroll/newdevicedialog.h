@@ -32,6 +32,7 @@ public:
     QLineEdit* Edit_Name = nullptr;
     QLabel* Label4 = nullptr;
     QComboBox* CB_nr = nullptr;
+    QLabel* Label_slot = nullptr; // what the chosen slot makes the device do
     QPushButton* BitBtn_res = nullptr;
     QPushButton* BitBtn_next = nullptr;
     QPushButton* BitBtn_ok = nullptr;
@@ -76,6 +77,7 @@ private:
     bool wait(int ms);
     void setMessage(const QString& text, const QColor& colour);
     void setFieldsColour(const QColor& colour);
+    void showSlotSettings();
 
     PageContext context_;
     bool open_ = false;

@@ -9,6 +9,30 @@ constexpr int RepeatInterval = 1000;
 constexpr int ReadOfferInterval = 50;
 constexpr uint8_t LinkCountdownStart = 3;
 constexpr uint8_t ListenTurns = 5; // while listening only every fifth turn sends
+
+const QString ReadBusyText = QStringLiteral("Trwa odczyt danych z modułu.");
+const QString WriteBusyText = QStringLiteral("Trwa zapis danych do modułu.");
+const QString WaitOrAbortText = QStringLiteral(" Poczekaj na jego koniec albo przerwij transmisję.");
+const QString ReadBrokenText
+    = QStringLiteral("Odczyt danych przerwany.\n\nDane w programie są niepełne: odczytaj je ponownie.");
+const QString WriteBrokenText
+    = QStringLiteral("Zapis danych przerwany.\n\nModuł ma tylko część zmian: zapisz dane ponownie.");
+
+bool isTransfer(const ShortBytes& c)
+{
+    return !c.isEmpty() && (c[0] == Cmd::ReadBlock || c[0] == Cmd::WriteBlock);
+}
+
+bool isWritePhase(const ShortBytes& c)
+{
+    return !c.isEmpty() && (c[0] == Cmd::WriteBlock || c[0] == Cmd::EndOfWrite);
+}
+
+// The active command is a block of a read or a write, or a write's closing 04.
+bool onLine(const ShortBytes& active)
+{
+    return isTransfer(active) || isWritePhase(active);
+}
 } // namespace
 
 CommandEngine::CommandEngine(
@@ -43,6 +67,7 @@ bool CommandEngine::NothingQueued() const
 
 bool CommandEngine::QueueCommand(const ShortBytes& command)
 {
+    // Queued under a transfer, it waits for the transfer's end (PollTurn).
     if (!NothingQueued())
         return false;
     PendingCommand = command;
@@ -50,11 +75,67 @@ bool CommandEngine::QueueCommand(const ShortBytes& command)
     return true;
 }
 
-void CommandEngine::ForceCommand(const ShortBytes& command, bool startTimer)
+bool CommandEngine::ForceCommand(const ShortBytes& command, bool startTimer)
 {
+    // It may replace what is queued, but never a queued read or write; under
+    // a transfer on the line it waits for its end (PollTurn).
+    if (isTransfer(PendingCommand)) {
+        MayStart();
+        return false;
+    }
     PendingCommand = command;
     if (startTimer)
         RW_Timer.start();
+    return true;
+}
+
+bool CommandEngine::RestartWith(const ShortBytes& command)
+{
+    if (!MayStart())
+        return false;
+    ActiveCommand.clear();
+    return ForceCommand(command);
+}
+
+bool CommandEngine::ReadInProgress() const
+{
+    const auto reading = [](const ShortBytes& c) { return !c.isEmpty() && c[0] == Cmd::ReadBlock; };
+    return reading(ActiveCommand) || reading(PendingCommand);
+}
+
+bool CommandEngine::TransferInProgress() const
+{
+    return onLine(ActiveCommand) || isTransfer(PendingCommand);
+}
+
+bool CommandEngine::MayStart()
+{
+    if (!TransferInProgress())
+        return true;
+    host_.ShowRefusal((ReadInProgress() ? ReadBusyText : WriteBusyText) + WaitOrAbortText);
+    return false;
+}
+
+QString CommandEngine::endTransfer()
+{
+    // Only the exchange on the line left anything half done; a queued one
+    // never started.
+    if (!ActiveCommand.isEmpty() && ActiveCommand[0] == Cmd::ReadBlock) {
+        Transfer.DataLoaded = false;
+        return ReadBrokenText;
+    }
+    return isWritePhase(ActiveCommand) ? WriteBrokenText : QString();
+}
+
+void CommandEngine::FailTransfer()
+{
+    if (onLine(ActiveCommand))
+        AbortTransfer();
+}
+
+void CommandEngine::sendOnClosedPort()
+{
+    Conn.Connected = false;
 }
 
 void CommandEngine::NotConnectedUpdate()
@@ -102,8 +183,11 @@ void CommandEngine::PollTurn()
         else
             NotConnectedUpdate();
     }
-    if (!port_.Enabled())
+    if (!port_.Enabled()) {
+        // A transfer cannot go on without its line.
+        FailTransfer();
         return;
+    }
     ++PollSkipCounter;
     if (listening && PollSkipCounter < ListenTurns)
         return;
@@ -114,7 +198,9 @@ void CommandEngine::PollTurn()
         PendingCommand = DeferredCommand;
         DeferredCommand.clear();
     }
-    if (!IsSingle(PendingCommand, Cmd::None)) {
+    // A command set while a transfer runs waits for its end: taking it now
+    // would drop the transfer half done.
+    if (!IsSingle(PendingCommand, Cmd::None) && !onLine(ActiveCommand)) {
         substitute(PendingCommand);
         // Out of the slot before building: the build may pump events (a
         // question, a pause), and a reply handled there must not find the
@@ -231,6 +317,7 @@ void CommandEngine::handleError(const ShortBytes& payload, ShortBytes& rx)
         RW_Timer.start();
         return;
     }
+    const QString notice = endTransfer();
     Transfer.SyncAll = false;
     const uint8_t e = payload[1];
     if (!ActiveCommand.isEmpty() && ActiveCommand[0] == Cmd::FactoryReset && e == LinkError::NoPcLink) {
@@ -249,6 +336,10 @@ void CommandEngine::handleError(const ShortBytes& payload, ShortBytes& rx)
     }
     rx.clear();
     RW_Timer.start();
+    if (!notice.isEmpty()) {
+        host_.PBar_clr();
+        host_.MessageDlg(notice, MsgKind::Warning, MsgButtons::Ok);
+    }
 }
 
 void CommandEngine::replyAction(const ShortBytes& payload, const ShortBytes& frame)
@@ -324,11 +415,18 @@ void CommandEngine::replyAction(const ShortBytes& payload, const ShortBytes& fra
 
 void CommandEngine::AbortTransfer()
 {
+    // A transfer queued but not yet begun is called off too; one on the line
+    // ends as a failure the user is told about.
+    if (isTransfer(PendingCommand))
+        PendingCommand = ShortBytes { Cmd::None };
+    const QString notice = endTransfer();
     RW_Timer.stop();
     Transfer.SyncAll = false;
     ActiveCommand = ShortBytes { Cmd::None };
     host_.PBar_clr();
     host_.Update_();
+    if (!notice.isEmpty())
+        host_.MessageDlg(notice, MsgKind::Warning, MsgButtons::Ok);
 }
 
 void CommandEngine::TxEmptyHandler()
@@ -336,6 +434,7 @@ void CommandEngine::TxEmptyHandler()
     if (!CB_TX)
         return;
     PendingCommand = host_.RawCommand();
-    Link.SendFrame(PendingCommand);
+    if (!PendingCommand.isEmpty())
+        Link.SendFrame(PendingCommand);
     PendingCommand = ShortBytes { Cmd::None };
 }

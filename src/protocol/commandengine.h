@@ -53,10 +53,27 @@ public:
 
     // The usual way of the user interface: only when nothing is queued (empty
     // or FF) store the command and start RW_Timer. Returns whether it did.
+    // A command queued while a transfer is on the line waits for its end.
     bool QueueCommand(const ShortBytes& command);
-    // Overwrites whatever was queued (test and siren actions, port indicator).
-    void ForceCommand(const ShortBytes& command, bool startTimer = true);
+    // Overwrites whatever was queued (test and siren actions, port
+    // indicator), except a queued read or write: refused as MayStart.
+    bool ForceCommand(const ShortBytes& command, bool startTimer = true);
+    // Ends the exchange in progress (ActiveCommand emptied) and queues
+    // command: the wizard's listening. Refused while a transfer is in progress.
+    bool RestartWith(const ShortBytes& command);
     bool NothingQueued() const;
+
+    // A read or a write is queued or on the line: its blocks, or the 04
+    // that closes a write. Nothing the user does may replace or drop it.
+    bool TransferInProgress() const;
+    bool ReadInProgress() const;
+    // The one gate of every user action that talks to the controller or
+    // changes the image under a transfer: false, and the host shows why,
+    // while a transfer is in progress.
+    bool MayStart();
+    // Ends a transfer that cannot go on (the port closed, an error reply):
+    // as AbortTransfer, and the user is told what was left incomplete.
+    void FailTransfer();
 
     void PollTurn();
     void BuildRequest(const ShortBytes& command, int start);
@@ -74,7 +91,7 @@ public:
     void frameAccepted() override;
     void linkTrace(const QString& line) override { host_.Memo1Add(line); }
     bool linkTraceWanted() override { return host_.Memo1Kept(); }
-    void sendOnClosedPort() override { Conn.Connected = false; }
+    void sendOnClosedPort() override;
 
     bool portOpen() { return port_.Enabled(); }
     EngineHost& host() { return host_; }
@@ -88,6 +105,10 @@ private:
     void replyAction(const ShortBytes& payload, const ShortBytes& frame);
     bool dropShort(const ShortBytes& payload);
     void keepRepeating();
+    // What an interrupted transfer left behind: a half read no longer counts
+    // as loaded; a half write is reported. Returns the notice, empty when no
+    // transfer was in progress.
+    QString endTransfer();
 
     SerialPort& port_;
     ControllerMemory& memory_;

@@ -36,6 +36,10 @@ public:
     virtual void DecodeTraceA0(const ShortBytes& fromLength) = 0;
     virtual void DecodeTrace90(const ShortBytes& payload) = 0;
 
+    // Why a user action was not done (a transfer is in progress); shown
+    // where the user looks, without a modal box.
+    virtual void ShowRefusal(const QString& why) { Memo1Add(why); }
+
     // A modal message box; returns the button that closed it.
     virtual MsgAnswer MessageDlg(const QString& text, MsgKind kind, MsgButtons buttons) = 0;
 

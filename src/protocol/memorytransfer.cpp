@@ -46,12 +46,13 @@ std::pair<uint16_t, int> MemoryTransfer::NextChangedBlock() const
 
 void MemoryTransfer::TB_RDClick()
 {
-    engine_.QueueCommand(ShortBytes { Cmd::ReadBlock });
+    if (engine_.MayStart())
+        engine_.QueueCommand(ShortBytes { Cmd::ReadBlock });
 }
 
 void MemoryTransfer::TB_WRClick()
 {
-    if (!engine_.NothingQueued())
+    if (!engine_.MayStart() || !engine_.NothingQueued())
         return;
     prepareWrite();
     engine_.QueueCommand(ShortBytes { Cmd::WriteBlock });
@@ -59,6 +60,8 @@ void MemoryTransfer::TB_WRClick()
 
 void MemoryTransfer::Synchronizujwszystkieurzdzenia1Click()
 {
+    if (!engine_.MayStart())
+        return;
     engine_.memory().MarkAllDevices();
     SyncAll = true;
     engine_.ForceCommand(ShortBytes { Cmd::WriteBlock });
@@ -66,7 +69,8 @@ void MemoryTransfer::Synchronizujwszystkieurzdzenia1Click()
 
 bool MemoryTransfer::Komunikacja1Click() const
 {
-    return engine_.NothingQueued() && DataLoaded && FirstChangedAddress(SyncAll) >= Mem::SyncFlags;
+    return !engine_.TransferInProgress() && engine_.NothingQueued() && DataLoaded
+        && FirstChangedAddress(SyncAll) >= Mem::SyncFlags;
 }
 
 void MemoryTransfer::SpinEdit1Change(int value)
@@ -104,6 +108,9 @@ void MemoryTransfer::StartTransfer(uint8_t code)
 {
     EngineHost& host = engine_.host();
     if (code == Cmd::ReadBlock) {
+        // From the first block on the image is part new, part old: it counts
+        // as loaded again only once the read is complete.
+        DataLoaded = false;
         XferAddr = ReadStart;
         progressMax_ = AreaEnd;
         host.PBar_set(ReadStart, AreaEnd);

@@ -76,7 +76,9 @@ void ChartColumn(
         p.fillRect(QRect(0, 0, w, ht), Qt::black);
     }
     state.lastWidth = w;
-    if (surface.x > w)
+    // Columns are 0 .. w - 1: one at w would be drawn off the surface and
+    // its value lost.
+    if (surface.x >= w)
         surface.x = 0;
     int& x = surface.x;
     // 2. Plot height and scaled values.
@@ -103,8 +105,10 @@ void ChartColumn(
         p.drawLine(QPoint(x - 1, plot - state.last[size_t(c)]), QPoint(x, plot - h[size_t(c)]));
         state.last[size_t(c)] = h[size_t(c)];
     }
-    // 6. The cursor one column ahead.
+    // 6. The cursor one column ahead, at the left edge after the last column.
     ++x;
+    if (x >= w)
+        x = 0;
     p.fillRect(QRect(x, 0, 1, ht), Cursor);
 }
 

@@ -399,10 +399,12 @@ void DiagPage::toggleUnit()
 
 QString DiagPage::SG_diagHint(int col, int row) const
 {
-    // Over a tamper cell whose text has four characters ("   !" or " OK ").
+    // Only where the cell shows the tamper memory, live: not over a tamper
+    // that is on now ("   !"), nor over the gray cells of a lost link.
     if (col != TamperCol || row < FirstDeviceRow || row >= RowCount)
         return QString();
-    return SG_diagCellLook(col, row).text.size() == 4 ? TamperMemoryHint : QString();
+    const DiagCellLook look = SG_diagCellLook(col, row);
+    return look.text == FlagMemory && look.liveColours ? TamperMemoryHint : QString();
 }
 
 void DiagPage::BB_kasRSSIClick()

@@ -291,30 +291,55 @@ void TestPage::Memo1DblClick(QPlainTextEdit* memo)
     memo->clear();
 }
 
+std::optional<ShortBytes> TestPage::typedCommand(bool tell)
+{
+    const RawCommandText r = ParseRawCommand(Edit1->text());
+    if (r.badPosition >= 0) {
+        if (tell) {
+            context_.host.MessageDlg(
+                RawCommandRefusedText(Edit1->text(), r.badPosition), MsgKind::Error, MsgButtons::Ok);
+            Edit1->setFocus();
+            Edit1->setSelection(r.badPosition, 1);
+        }
+        return std::nullopt;
+    }
+    if (Edit1->text() != r.cleaned)
+        Edit1->setText(r.cleaned);
+    return r.bytes;
+}
+
 ShortBytes TestPage::RawCommand()
 {
-    QString text = Edit1->text();
-    const ShortBytes bytes = RawCommandBytes(text);
-    if (Edit1->text() != text)
-        Edit1->setText(text);
-    return bytes;
+    // "TX only" repeats: a text that is not a command sends nothing.
+    return typedCommand(false).value_or(ShortBytes());
 }
 
 void TestPage::Button3Click()
 {
-    context_.engine.ForceCommand(RawCommand());
+    if (const auto command = typedCommand(true))
+        context_.engine.ForceCommand(*command);
 }
 
 void TestPage::CB_TXClick()
 {
     CommandEngine& engine = context_.engine;
-    engine.CB_TX = CB_TX->isChecked();
-    if (!engine.CB_TX) {
+    if (!CB_TX->isChecked()) {
+        engine.CB_TX = false;
         // Poll turns did nothing meanwhile; the cycle resumes.
         engine.RW_Timer.start();
         return;
     }
-    Button3Click();
+    // Raw frames would leave a transfer without its requests; a text that is
+    // not a command sends nothing.
+    std::optional<ShortBytes> command;
+    if (engine.MayStart())
+        command = typedCommand(true);
+    if (!command) {
+        CB_TX->setChecked(false);
+        return;
+    }
+    engine.CB_TX = true;
+    engine.ForceCommand(*command);
     engine.Link.SendFrame(engine.PendingCommand);
     engine.PendingCommand = ShortBytes { Cmd::None };
 }
@@ -349,6 +374,8 @@ void TestPage::queueSirenResync()
 
 void TestPage::Button2Click()
 {
+    if (!context_.engine.MayStart())
+        return;
     context_.memory.MarkChangedDevicesForResync();
     context_.memory.ComputeSirenResyncMask();
     queueSirenResync();
@@ -356,6 +383,8 @@ void TestPage::Button2Click()
 
 void TestPage::Button4Click()
 {
+    if (!context_.engine.MayStart())
+        return;
     context_.memory.MarkAllDevices();
     queueSirenResync();
 }
@@ -374,8 +403,8 @@ void TestPage::Btn_HRNsenClick()
     const ShortBytes command = SirenCommandBytes(items);
     if (command.isEmpty())
         return;
-    context_.engine.ForceCommand(command);
-    Label16->setText(HexDump(command));
+    if (context_.engine.ForceCommand(command))
+        Label16->setText(HexDump(command));
 }
 
 void TestPage::Memo1Add(const QString& line)

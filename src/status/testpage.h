@@ -7,6 +7,7 @@
 #include "status/testtools.h"
 
 #include <array>
+#include <optional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -93,6 +94,9 @@ private:
     QWidget* buildControls();
     QGroupBox* buildSirenGroup(int siren, QWidget* parent);
     void queueSirenResync();
+    // Edit1 as a command; none (and, when tell, the reason shown) when the
+    // text holds anything but hex digits and blanks.
+    std::optional<ShortBytes> typedCommand(bool tell);
 
     PageContext context_;
     std::array<QButtonGroup*, 4> sirenGroups_ {};

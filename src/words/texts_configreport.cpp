@@ -63,8 +63,9 @@ ReportCell cellOf(const char* page, const char* control, int col = -1, int row =
     return { QString::fromLatin1(page), QString::fromLatin1(control), col, row };
 }
 
-void add(
-    ReportItem& item, const QString& label, const QString& value, const ReportCell& cell, bool isName = false)
+// A field of the controller's memory, read from the bytes at addresses.
+void add(ReportItem& item, const QString& label, const QString& value, const ReportCell& cell,
+    const QList<int>& addresses, bool isName = false)
 {
     if (value.trimmed().isEmpty())
         return;
@@ -72,8 +73,23 @@ void add(
     f.label = label;
     f.value = value.trimmed();
     f.cell = cell;
+    f.addresses = addresses;
     f.isName = isName;
     item.fields.append(f);
+}
+
+// The user's name of a device, output or input: on the PC only.
+void addName(ReportItem& item, const QString& value, const ReportCell& cell)
+{
+    add(item, NameHeader, value, cell, {}, true);
+}
+
+QList<int> span(int address, int length)
+{
+    QList<int> out;
+    for (int i = 0; i < length; ++i)
+        out.append(address + i);
+    return out;
 }
 
 // A device slot: its title, the user's name and the serial number, in
@@ -82,8 +98,9 @@ ReportItem deviceItem(
     int kind, int row, uint32_t serial, const NamesStore& names, const char* page, const char* grid)
 {
     ReportItem item { slotTitle(kind, row), {} };
-    add(item, NameHeader, names.NameText(kind, serial), cellOf(page, grid, 1, row), true);
-    add(item, SerialHeader, serialText(serial), cellOf(page, grid, 2, row));
+    addName(item, names.NameText(kind, serial), cellOf(page, grid, 1, row));
+    add(item, SerialHeader, serialText(serial), cellOf(page, grid, 2, row),
+        span(ControllerMemory::SlotAddress(kind, row - 1), 4));
     return item;
 }
 
@@ -101,10 +118,10 @@ QList<ReportItem> controllerItems(const ControllerIdentity& identity)
 {
     ReportItem item { ControllerTitle, {} };
     if (identity.serial != 0) {
-        add(item, QStringLiteral("SN"), QString::number(identity.serial), {});
+        add(item, QStringLiteral("SN"), QString::number(identity.serial), {}, {});
         if (!identity.versionText.isEmpty())
             add(item, QStringLiteral("KVR"), QStringLiteral("v") + QString::fromLatin1(identity.versionText),
-                {});
+                {}, {});
     }
     return { item };
 }
@@ -114,9 +131,12 @@ QList<ReportItem> passwordItems(const MemoryImage& image)
     ReportField f;
     f.value = HiddenPassword;
     f.secret = true;
+    // Whole bytes: the page shows one digit a byte, but the write sends the
+    // byte, high half included.
     for (int i = 0; i < Mem::ServicePasswordLength; ++i)
-        f.compareValue += HexText(image[size_t(Mem::ServicePassword + i)] & 0x0F).right(1);
+        f.compareValue += HexText(image[size_t(Mem::ServicePassword + i)]);
     f.cell = cellOf(OutputsPageName, "ME_pass");
+    f.addresses = span(Mem::ServicePassword, Mem::ServicePasswordLength);
     return { ReportItem { PasswordTitle, { f } } };
 }
 
@@ -125,19 +145,18 @@ QList<ReportItem> outputItems(const ControllerMemory& memory, const NamesStore& 
     QList<ReportItem> items;
     for (int r = 1; r <= Mem::OutputCount; ++r) {
         ReportItem item { QStringLiteral("OUT") + QString::number(r), {} };
-        add(item, NameHeader, names.NameText(KindOutput, uint32_t(r)),
-            cellOf(OutputsPageName, "SG_OUTS", 1, r), true);
+        addName(item, names.NameText(KindOutput, uint32_t(r)), cellOf(OutputsPageName, "SG_OUTS", 1, r));
         add(item, ContactHeader, ContactTypeText(memory.cfg(Mem::ContactTypes + r - 1)),
-            cellOf(OutputsPageName, "SG_OUTS", 2, r));
+            cellOf(OutputsPageName, "SG_OUTS", 2, r), { Mem::ContactTypes + r - 1 });
         add(item, ModeHeader, OutputModeText(memory.IsSumOutput(r - 1)),
-            cellOf(OutputsPageName, "SG_OUTS", 3, r));
+            cellOf(OutputsPageName, "SG_OUTS", 3, r), { Mem::OutputModes + r - 1 });
         items.append(item);
     }
     for (int i = 0; i < 3; ++i) {
         ReportItem item { ServiceOutputTag(i), {} };
-        add(item, NameHeader, ServiceOutputText(i), {});
+        add(item, NameHeader, ServiceOutputText(i), {}, {});
         add(item, ContactHeader, ContactTypeText(memory.cfg(Mem::ContactTypes + Mem::ContactTmp + i)),
-            cellOf(OutputsPageName, "SG_FT_TMP", 2, i + 1));
+            cellOf(OutputsPageName, "SG_FT_TMP", 2, i + 1), { Mem::ContactTypes + Mem::ContactTmp + i });
         items.append(item);
     }
     return items;
@@ -149,7 +168,8 @@ QList<ReportItem> timerItems(const MemoryImage& image)
     for (int r = 1; r <= Mem::TimerCount; ++r) {
         const size_t a = size_t(Mem::OutputTimers + 2 * (r - 1));
         ReportItem item { QStringLiteral("T") + QString::number(r), {} };
-        add(item, TimeHeader, TimerText(image[a], image[a + 1]), cellOf(OutputsPageName, "SG_TMS", 1, r));
+        add(item, TimeHeader, TimerText(image[a], image[a + 1]), cellOf(OutputsPageName, "SG_TMS", 1, r),
+            span(int(a), 2));
         items.append(item);
     }
     return items;
@@ -159,7 +179,7 @@ QList<ReportItem> linkLossItems(const MemoryImage& image)
 {
     ReportItem item { LinkLossTitle, {} };
     add(item, {}, LinkLossText(image[Mem::LinkLossTime], image[Mem::LinkLossTime + 1]),
-        cellOf(OutputsPageName, "ME_TRG"));
+        cellOf(OutputsPageName, "ME_TRG"), span(Mem::LinkLossTime, 2));
     return { item };
 }
 
@@ -174,14 +194,27 @@ QList<ReportItem> detectorItems(const ControllerMemory& memory, const NamesStore
         const int model = memory.cfg(Mem::DetectorModels + d);
         ReportItem item = deviceItem(KindDetector, row, serial, names, DetectorsPageName, "SG_CZ");
         add(item, DetectorTypeHeader, model == 0 ? QString() : DetectorTypeText(model),
-            cellOf(DetectorsPageName, "SG_CZ", 3, row));
+            cellOf(DetectorsPageName, "SG_CZ", 3, row), { Mem::DetectorModels + d });
         add(item, OutputHeader, AssignmentText(memory, memory.cfg(Mem::DetectorActions + d)),
-            cellOf(DetectorsPageName, "SG_CZ", 4, row));
+            cellOf(DetectorsPageName, "SG_CZ", 4, row), { Mem::DetectorActions + d });
         add(item, SupervisionHeader, flagText(memory.cfg(Mem::DetectorSupervision + d) != 0),
-            cellOf(DetectorsPageName, "SG_CZ", 5, row));
+            cellOf(DetectorsPageName, "SG_CZ", 5, row), { Mem::DetectorSupervision + d });
         items.append(item);
     }
     return items;
+}
+
+// A key's first assignment in KeyTable and its pool entries.
+QList<int> keyAddresses(const MemoryImage& image, int remote, int key)
+{
+    QList<int> out { Mem::KeyTable + remote * Mem::KeysPerRemote + key };
+    const int reference = key * 32 + remote;
+    for (int j = 0; j < Mem::PoolEntries; ++j) {
+        const int entry = Mem::AssignmentPool + 2 * j;
+        if (image[size_t(entry)] == reference)
+            out << entry << entry + 1;
+    }
+    return out;
 }
 
 QList<ReportItem> remoteItems(const ControllerMemory& memory, const NamesStore& names)
@@ -197,7 +230,8 @@ QList<ReportItem> remoteItems(const ControllerMemory& memory, const NamesStore& 
         const QString linkText = link == 0 ? OwnConfigText
             : link <= Mem::RemoteCount     ? QString::number(link)
                                            : QString();
-        add(item, LinkHeader, linkText, cellOf(RemotesPageName, "SG_plt", 3, row));
+        add(item, LinkHeader, linkText, cellOf(RemotesPageName, "SG_plt", 3, row),
+            { Mem::RemoteLinkTable + r });
         // A borrowed configuration is described once, at the remote it belongs to.
         if (link == 0) {
             for (int key = 0; key < Mem::KeysPerRemote; ++key) {
@@ -207,7 +241,8 @@ QList<ReportItem> remoteItems(const ControllerMemory& memory, const NamesStore& 
                 for (const AssignmentItem& a : list)
                     texts.append(a.text);
                 add(item, KeyWord + u' ' + KeyNameText(key), texts.join(QStringLiteral("; ")),
-                    cellOf(RemotesPageName, "SG_plt", 4 + key, row));
+                    cellOf(RemotesPageName, "SG_plt", 4 + key, row),
+                    keyAddresses(memory.ConfigImage, r, key));
             }
         }
         items.append(item);
@@ -220,14 +255,14 @@ QList<ReportItem> inputItems(const MemoryImage& image, const NamesStore& names)
     QList<ReportItem> items;
     for (int i = 1; i <= Mem::InputCount; ++i) {
         ReportItem item { QStringLiteral("IN") + QString::number(i), {} };
-        add(item, NameHeader, names.NameText(KindInput, uint32_t(i)), cellOf(InputsPageName, "SG_INs", 1, i),
-            true);
-        add(item, ContactHeader, ContactTypeText(image[size_t(Mem::ContactTypes + Mem::ContactIn1 + i - 1)]),
-            cellOf(InputsPageName, "SG_INs", 2, i));
+        addName(item, names.NameText(KindInput, uint32_t(i)), cellOf(InputsPageName, "SG_INs", 1, i));
+        const int contact = Mem::ContactTypes + Mem::ContactIn1 + i - 1;
+        add(item, ContactHeader, ContactTypeText(image[size_t(contact)]),
+            cellOf(InputsPageName, "SG_INs", 2, i), { contact });
         add(item, SignallingHeader, InputSignallingText(image[size_t(Mem::InputSignals + i - 1)]),
-            cellOf(InputsPageName, "SG_INs", 3, i));
+            cellOf(InputsPageName, "SG_INs", 3, i), { Mem::InputSignals + i - 1 });
         add(item, PriorityHeader, flagText(image[size_t(Mem::InputPriorities + i - 1)] != 0),
-            cellOf(InputsPageName, "SG_INs", 4, i));
+            cellOf(InputsPageName, "SG_INs", 4, i), { Mem::InputPriorities + i - 1 });
         items.append(item);
     }
     return items;
@@ -244,15 +279,123 @@ QList<ReportItem> sirenItems(const MemoryImage& image, const NamesStore& names)
         const uint8_t triggers = image[size_t(Mem::SirenInputs + s)];
         const size_t time = size_t(Mem::SirenTimes + 2 * s);
         ReportItem item = deviceItem(KindSiren, row, serial, names, InputsPageName, "SG_syg");
-        add(item, QStringLiteral("IN1"), flagText(triggers & 1), cellOf(InputsPageName, "SG_syg", 3, row));
-        add(item, QStringLiteral("IN2"), flagText(triggers & 2), cellOf(InputsPageName, "SG_syg", 4, row));
+        add(item, QStringLiteral("IN1"), flagText(triggers & 1), cellOf(InputsPageName, "SG_syg", 3, row),
+            { Mem::SirenInputs + s });
+        add(item, QStringLiteral("IN2"), flagText(triggers & 2), cellOf(InputsPageName, "SG_syg", 4, row),
+            { Mem::SirenInputs + s });
         add(item, TimeHeader, SirenTimeText(image[time], image[time + 1] % 60),
-            cellOf(InputsPageName, "SG_syg", 5, row));
+            cellOf(InputsPageName, "SG_syg", 5, row), span(int(time), 2));
         add(item, SupervisionHeader, flagText(image[size_t(Mem::SirenSupervision + s)] != 0),
-            cellOf(InputsPageName, "SG_syg", 6, row));
+            cellOf(InputsPageName, "SG_syg", 6, row), { Mem::SirenSupervision + s });
         items.append(item);
     }
     return items;
+}
+
+// Regions of the write range whose bytes no field of a page describes in
+// full, for the lines of bytes that differ but no field shows.
+struct Region {
+    int start;
+    int length;
+    const char* title;
+};
+const Region Regions[] = {
+    { Mem::OutputModes, Mem::OutputCount, "Tryby sterowania wyjść" },
+    { Mem::InputPriorities, Mem::InputCount, "Priorytety wejść" },
+    { Mem::RemoteSerials, 4 * Mem::RemoteCount, "Numery seryjne pilotów" },
+    { Mem::DetectorSerials, 4 * Mem::DetectorCount, "Numery seryjne czujek" },
+    { Mem::SirenSerials, 4 * Mem::SirenCount, "Numery seryjne sygnalizatorów" },
+    { Mem::RemoteLinkTable, Mem::RemoteCount, "Konfiguracje pilotów" },
+    { Mem::KeyTable, Mem::RemoteCount* Mem::KeysPerRemote, "Klawisze pilotów" },
+    { Mem::AssignmentPool, 2 * Mem::PoolEntries, "Dodatkowe przypisania klawiszy" },
+    { Mem::DetectorModels, Mem::DetectorCount, "Typy czujek" },
+    { Mem::DetectorSupervision, Mem::DetectorCount, "Kontrola obecności czujek" },
+    { Mem::DetectorActions, Mem::SirenSupervision - Mem::DetectorActions, "Wyjścia czujek" },
+    { Mem::SirenSupervision, Mem::SirenCount, "Kontrola obecności sygnalizatorów" },
+    { Mem::SirenInputs, Mem::SirenCount, "Wejścia sygnalizatorów" },
+    { Mem::OutputTimers, 2 * Mem::TimerCount, "Czasy wyjść" },
+    { Mem::LinkLossTime, 2, "Maks. czas braku łączności" },
+    { Mem::SirenTimes, 2 * Mem::SirenCount, "Czasy sygnalizatorów" },
+    { Mem::ContactTypes, Mem::ContactTypeCount, "Typy styków" },
+    { Mem::InputSignals, Mem::InputCount, "Sygnalizacja wejść" },
+    { Mem::SyncFlags, Mem::SyncFlagsSize, "Synchronizacja urządzeń" },
+};
+const QString MemoryTitle = QStringLiteral("Pamięć");
+const QString SyncLabel = QStringLiteral("Synchronizacja");
+const QString AddressWord = QStringLiteral("adres");
+
+QString regionTitle(int address)
+{
+    for (const Region& r : Regions)
+        if (address >= r.start && address < r.start + r.length)
+            return QString::fromUtf8(r.title);
+    return MemoryTitle;
+}
+
+ReportCell hexCell(int address)
+{
+    // The hex page: 8 bytes a row from the start of the area.
+    const int offset = address - Mem::ConfigAreaStart;
+    return cellOf("TS_HEX", "SG_HEX", offset % 8 + 1, offset / 8 + 1);
+}
+
+// Lines for the bytes of [from, to) that differ and that no listed change
+// accounts for.
+QList<ReportChange> byteChanges(
+    const MemoryImage& before, const MemoryImage& after, int from, int to, const QList<int>& covered)
+{
+    QList<ReportChange> out;
+    const auto open = [&](int a) {
+        return a >= from && a < to && before[size_t(a)] != after[size_t(a)] && !covered.contains(a);
+    };
+    bool passwordSaid = false;
+    for (int a = from; a < to; ++a) {
+        if (!open(a))
+            continue;
+        if (a >= Mem::ServicePassword && a < Mem::ServicePassword + Mem::ServicePasswordLength) {
+            if (!passwordSaid)
+                out.append(
+                    { PasswordTitle, PasswordTitle, {}, {}, {}, true, cellOf(OutputsPageName, "ME_pass"),
+                        false, span(Mem::ServicePassword, Mem::ServicePasswordLength) });
+            passwordSaid = true;
+            continue;
+        }
+        if (a >= Mem::KeypadSerials && a < Mem::KeypadSerials + 4 * Mem::KeypadCount) {
+            // A keypad has no page: its serial number in words, once a slot.
+            const int slot = (a - Mem::KeypadSerials) / 4;
+            const int first = Mem::KeypadSerials + 4 * slot;
+            const auto text = [&](const MemoryImage& image) {
+                const uint32_t serial = ReadSerial(image, first);
+                return serial == 0 ? AbsentText() : serialText(serial);
+            };
+            out.append({ DeviceKindText(KindKeypad), slotTitle(KindKeypad, slot + 1), SerialHeader,
+                text(before), text(after), false, {}, false, span(first, 4) });
+            a = first + 3;
+            continue;
+        }
+        const int changedBits = before[size_t(a)] ^ after[size_t(a)];
+        if (a >= Mem::SyncFlags && a < Mem::SyncFlags + Mem::SyncFlagsSize) {
+            // One 32-bit big-endian mask a kind: slot n is bit n mod 8 of byte 3 - n / 8.
+            const int kind = (a - Mem::SyncFlags) / 4;
+            const int byteFromEnd = 3 - (a - Mem::SyncFlags) % 4;
+            int left = changedBits;
+            for (int bit = 0; bit < 8; ++bit) {
+                const int slot = byteFromEnd * 8 + bit;
+                if (!(changedBits & (1 << bit)) || slot >= ControllerMemory::SlotCount(kind))
+                    continue;
+                left &= ~(1 << bit);
+                out.append({ regionTitle(a), slotTitle(kind, slot + 1), SyncLabel,
+                    flagText(before[size_t(a)] & (1 << bit)), flagText(after[size_t(a)] & (1 << bit)), false,
+                    {}, false, { a } });
+            }
+            if (left == 0)
+                continue;
+        }
+        out.append(
+            { regionTitle(a), regionTitle(a), AddressWord + QStringLiteral(" 0x") + HexText(uint64_t(a)),
+                HexText(before[size_t(a)]), HexText(after[size_t(a)]), false, hexCell(a), false, { a } });
+    }
+    return out;
 }
 
 QString fieldText(const ReportField& f)
@@ -341,7 +484,12 @@ QList<ReportChange> DiffReports(const ConfigReport& before, const ConfigReport& 
               if (a && b && compared(*a) == compared(*b))
                   return;
               ReportChange c { section, item, any.label, b ? b->value : AbsentText(),
-                  a ? a->value : AbsentText(), any.secret, any.cell };
+                  a ? a->value : AbsentText(), any.secret, any.cell, any.isName, {} };
+              for (const ReportField* f : { b, a })
+                  if (f)
+                      for (int address : f->addresses)
+                          if (!c.addresses.contains(address))
+                              c.addresses.append(address);
               changes.append(c);
           };
     // Fields that only the old description has, placed after their item's
@@ -384,6 +532,31 @@ QList<ReportChange> DiffReports(const ConfigReport& before, const ConfigReport& 
                 removed(o, item);
     }
     return changes;
+}
+
+QList<ReportChange> DiffConfigurations(const ControllerIdentity& beforeIdentity, const MemoryImage& before,
+    const NamesStore& beforeNames, const ControllerIdentity& afterIdentity, const MemoryImage& after,
+    const NamesStore& afterNames, int from, int to, bool withNames)
+{
+    const QList<ReportChange> described
+        = DiffReports(DescribeConfiguration(beforeIdentity, before, beforeNames),
+            DescribeConfiguration(afterIdentity, after, afterNames), withNames);
+    QList<ReportChange> out;
+    QList<int> covered;
+    for (const ReportChange& c : described) {
+        // A field whose bytes a write would not change is not a change: a
+        // deleted device keeps its settings, and bytes outside the range
+        // stay as they are.
+        bool sent = c.addresses.isEmpty();
+        for (int a : c.addresses)
+            sent = sent || (a >= from && a < to && before[size_t(a)] != after[size_t(a)]);
+        if (!sent)
+            continue;
+        out.append(c);
+        covered.append(c.addresses);
+    }
+    out.append(byteChanges(before, after, from, to, covered));
+    return out;
 }
 
 QStringList ReportHeaderLines(const QString& dateText, uint32_t serial, const QString& dataFile)

@@ -30,6 +30,7 @@ struct ReportField {
     bool secret = false; // compared, never shown: value holds a stand-in
     QString compareValue; // what a comparison looks at when secret
     bool isName = false; // the user's name on the PC, not a controller byte
+    QList<int> addresses; // the bytes of the image the value is read from
 };
 
 struct ReportItem {
@@ -62,6 +63,8 @@ struct ReportChange {
     QString after;
     bool secret = false;
     ReportCell cell;
+    bool isName = false;
+    QList<int> addresses; // of the field on either side
     // "Czujka nr 3: Nr seryjny 0012345 → (brak)"
     QString text() const;
 };
@@ -70,6 +73,17 @@ struct ReportChange {
 // item). withNames = false leaves out the user's names, which live on the PC
 // and are never written to the controller.
 QList<ReportChange> DiffReports(const ConfigReport& before, const ConfigReport& after, bool withNames = true);
+
+// Two configurations compared as a write of after over before would see
+// them, over the bytes [from, to): a field's change is listed only when one
+// of its bytes there differs (names and the controller's identity are not
+// bytes and always count), and every other differing byte of the range
+// follows in a line of its own: a device's pending synchronisation, a
+// keypad's serial number, else the memory region, address and both bytes.
+// The password stays hidden whatever the line.
+QList<ReportChange> DiffConfigurations(const ControllerIdentity& beforeIdentity, const MemoryImage& before,
+    const NamesStore& beforeNames, const ControllerIdentity& afterIdentity, const MemoryImage& after,
+    const NamesStore& afterNames, int from, int to, bool withNames);
 
 // The report as an HTML page for printing: a header with the date, the
 // controller's serial number and the data file's name, then one table per

@@ -28,3 +28,12 @@ struct ReportTextsResult {
 // report: the first 7 payload bytes of a report of type 3. Kinds without
 // texts (keypads, unknown kinds) get empty texts.
 ReportTextsResult ReportTexts(const ShortBytes& report, const NamesStore& names);
+
+// What a device put into slot (0-based) of kind would do with the settings
+// the slot keeps from a deleted device: a detector's output, a remote's keys
+// or borrowed configuration, a siren's inputs ("Wyjście: OUT1, PULS").
+// "(brak)" parts when the slot keeps nothing.
+QString SlotSettingsText(const ControllerMemory& memory, int kind, int slot);
+// The wizard's words when a kind has no free slot left.
+QString NoFreeSlotTitle();
+QString NoFreeSlotText(int kind);

@@ -99,19 +99,38 @@ QString Trace90Text(const ShortBytes& p)
     return PadRight(text, TextWidth) + HexDump(p.data() + 2, 4);
 }
 
-ShortBytes RawCommandBytes(QString& text)
+RawCommandText ParseRawCommand(const QString& text)
 {
+    // Dropping what is not understood would send another command than the
+    // one typed ("0e" read as "00", a read that overwrites the edits).
+    RawCommandText r;
     QString digits;
-    for (QChar c : std::as_const(text))
-        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'))
-            digits += c;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isSpace())
+            continue;
+        const QChar u = c.toUpper();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F'))) {
+            r.badPosition = i;
+            return r;
+        }
+        digits += u;
+    }
     if (digits.size() % 2 != 0)
         digits += u'0';
-    text = digits;
-    ShortBytes bytes;
+    r.cleaned = digits;
     for (int i = 0; i + 1 < std::min<int>(digits.size(), RawCommandMaxDigits); i += 2)
-        bytes.append(uint8_t(HexValue(digits.mid(i, 2))));
-    return bytes;
+        r.bytes.append(uint8_t(HexValue(digits.mid(i, 2))));
+    return r;
+}
+
+QString RawCommandRefusedText(const QString& text, int badPosition)
+{
+    return QStringLiteral(
+        "Polecenie nie zostało wysłane: znak „%1” na pozycji %2 nie jest cyfrą szesnastkową.\n\n"
+        "Wpisz bajty polecenia cyframi 0–9 i A–F, oddzielone spacjami lub bez nich.")
+        .arg(text.mid(badPosition, 1))
+        .arg(badPosition + 1);
 }
 
 const std::array<QString, 16>& SirenCommandItems()

@@ -13,10 +13,18 @@ QString TraceA0Text(const ShortBytes& fromLength);
 // message bytes); empty when shorter than that.
 QString Trace90Text(const ShortBytes& payload);
 
-// SendCmd: keeps the digits and upper-case A..F of text, appends "0" to an
-// odd count and leaves the cleaned text in text; returns the bytes, at most
-// 51 of them. Empty when nothing is left.
-ShortBytes RawCommandBytes(QString& text);
+// SendCmd: hex digits of either case and blanks between them. The cleaned
+// text is the digits in upper case, "0" appended to an odd count; bytes are
+// at most 51 of them (empty for an empty text). Any other character refuses
+// the whole text: badPosition is its index, and nothing may be sent.
+struct RawCommandText {
+    ShortBytes bytes;
+    QString cleaned;
+    int badPosition = -1;
+};
+RawCommandText ParseRawCommand(const QString& text);
+// The refusal shown for a text with a character that is not a hex digit.
+QString RawCommandRefusedText(const QString& text, int badPosition);
 
 // Items of the siren groups, in the order the groups offer them; the last
 // one, "NOP", leaves its siren out.

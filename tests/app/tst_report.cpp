@@ -171,6 +171,16 @@ private slots:
         d->grab().save(QStringLiteral(TEST_BUILD_DIR "/report-changes.png"));
         w.Memory.ModuleCopy = w.Memory.ConfigImage; // as after a write
         QTRY_VERIFY(d->lines().isEmpty());
+
+        // What no page shows but a write sends is listed too; what the write
+        // would not send (below its start for this firmware) is not.
+        w.Memory.SetSyncFlag(KindRemote, 0);
+        w.Memory.cfg(Mem::ServicePassword + 1) = 0x17;
+        w.Memory.cfg(Mem::OutputModes) = 1;
+        QTRY_COMPARE(d->lines(),
+            (QStringList { "Hasło serwisowe: zmienione", "Pilot nr 1: Synchronizacja nie → tak" }));
+        w.Engine.Transfer.WriteStart = Mem::WriteStartModes;
+        QTRY_VERIFY(d->lines().contains(QString::fromUtf8("OUT1: Sterowanie Niezależnie → Sumą stanów")));
     }
 
     void compareWithDataFile()
@@ -218,10 +228,10 @@ private slots:
             (QStringList { "Kontroler: SN 123456 → 654321", "Hasło serwisowe: zmienione",
                 "Maks. czas braku łączności: 01 godz. 20 min. → 02 godz. 20 min.",
                 "Czujka nr 3: Nazwa Żółta ściana łąki → Okno", "Pilot nr 1: Nazwa Brama → (brak)",
-                "Sygnalizator nr 2: Nazwa Garaż → (brak)", "Sygnalizator nr 2: Nr seryjny 0000777 → (brak)",
-                "Sygnalizator nr 2: IN1 tak → (brak)", "Sygnalizator nr 2: IN2 tak → (brak)",
-                "Sygnalizator nr 2: Czas 1 min. 30 sek. → (brak)",
-                "Sygnalizator nr 2: Kontr. obecn. nie → (brak)" }));
+                "Sygnalizator nr 2: Nazwa Garaż → (brak)",
+                "Sygnalizator nr 2: Nr seryjny 0000777 → (brak)" }));
+        // The deleted siren's settings stay in the file's bytes: nothing of
+        // them would be written, so nothing of them is listed.
         QVERIFY(d->Label_head->text().contains("inny.kvr"));
         QVERIFY(messages.isEmpty());
 

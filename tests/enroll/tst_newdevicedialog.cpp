@@ -400,11 +400,99 @@ private slots:
         QCOMPARE(w.dialog.CB_nr->count(), 0);
         QVERIFY(w.dialog.CB_nr->currentText().isEmpty());
         QVERIFY(!QFile::exists(w.namesFile()));
+        // Said plainly, with the way out; nothing looks as if it would store.
+        QCOMPARE(w.dialog.Label_cmd->text(), QString::fromUtf8("Brak wolnego miejsca!"));
+        QVERIFY(w.dialog.Label_msg->text().contains(QString::fromUtf8("„Czujka” są zajęte")));
+        QVERIFY(w.dialog.Label_msg->text().contains(QString::fromUtf8("na stronie „Czujki”")));
+        QVERIFY(!w.dialog.BitBtn_ok->isVisible());
+        QVERIFY(!w.dialog.BitBtn_next->isEnabled());
+        QVERIFY(w.dialog.BitBtn_out->isVisible());
+        QVERIFY(!w.dialog.Edit_Name->isEnabled());
+        w.dialog.grab().save(QStringLiteral(TEST_BUILD_DIR "/newdevice_no_free_slot.png"));
         QTest::mouseClick(w.dialog.BitBtn_next, Qt::LeftButton);
+        QTest::keyClick(&w.dialog, Qt::Key_Return);
         QVERIFY(w.memory.ConfigImage == before);
         QCOMPARE(w.names.FindName(KindDetector, 70000), nullptr);
-        QVERIFY(QFile::exists(w.namesFile()));
-        QCOMPARE(w.dialog.step, 1);
+        QCOMPARE(w.dialog.step, 4);
+        QVERIFY(w.pending(Cmd::Status)); // listening is over
+    }
+
+    // Once the device is read, a registered device heard late changes
+    // nothing: no yellow message, no listening again, no question.
+    void registeredReportAfterTheDeviceIsRead_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("registered") << int(Report::Registered);
+        QTest::newRow("out of synchronisation") << int(Report::OutOfSync);
+    }
+    void registeredReportAfterTheDeviceIsRead()
+    {
+        QFETCH(int, type);
+        Wizard w;
+        WriteSerial(77, w.memory.ConfigImage, Mem::DetectorSerials);
+        w.read(KindRemote, 12, 1);
+        QCOMPARE(w.dialog.step, 4);
+        const QString msg = w.dialog.Label_msg->text();
+        const int delays = int(w.delays.size());
+        w.dialog.Edit_Name->setText(QStringLiteral("Brama"));
+        w.feed(ShortBytes { 0x09, uint8_t(type), KindDetector, 0, 0x05 });
+        QCOMPARE(w.dialog.step, 4);
+        QCOMPARE(w.dialog.Label_msg->text(), msg);
+        QCOMPARE(colour(w.dialog.Label_msg), Lime);
+        QCOMPARE(int(w.delays.size()), delays);
+        QVERIFY(w.pending(Cmd::Status));
+        QVERIFY(w.host.messages.isEmpty());
+        QCOMPARE(w.dialog.Edit_Name->text(), QStringLiteral("Brama"));
+    }
+
+    // A slot keeps what a deleted device was set to; the wizard says what the
+    // new device will do there before it is stored.
+    void slotSettingsAreShown_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("bytes");
+        QTest::addColumn<QString>("slot1");
+        QTest::addColumn<QString>("slot2");
+        QTest::newRow("detector") << int(KindDetector) << "138B:21"
+                                  << "Wyjście: OUT2, Zał."
+                                  << "Wyjście: brak";
+        QTest::newRow("remote") << int(KindRemote) << "11E3:0124"
+                                << "Klawisze: klawisz 1: OUT1, Zał.; klawisz 2: OUT2, PULS"
+                                << "Klawisze: brak";
+        QTest::newRow("borrowing remote") << int(KindRemote) << "11C3:03"
+                                          << "Konf.: jak pilot nr 3"
+                                          << "Klawisze: brak";
+        QTest::newRow("siren") << int(KindSiren) << "13C3:03"
+                               << "Wejścia: IN1, IN2"
+                               << "Wejścia: brak";
+    }
+    void slotSettingsAreShown()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, bytes);
+        QFETCH(QString, slot1);
+        QFETCH(QString, slot2);
+        Wizard w;
+        for (const QString& part : bytes.split(u' ')) {
+            int a = part.left(4).toInt(nullptr, 16);
+            for (char b : QByteArray::fromHex(part.mid(5).toLatin1()))
+                w.memory.ConfigImage[size_t(a++)] = uint8_t(b);
+        }
+        const MemoryImage before = w.memory.ConfigImage;
+        w.read(kind, 4321, 1);
+        QCOMPARE(w.dialog.CB_nr->currentText(), QStringLiteral("1"));
+        QCOMPARE(w.dialog.Label_slot->text(), QStringLiteral("Ustawienia miejsca nr 1: ") + slot1);
+        if (kind == KindRemote)
+            w.dialog.grab().save(QStringLiteral(TEST_BUILD_DIR "/newdevice_slot_settings.png"));
+        w.dialog.CB_nr->setCurrentText(QStringLiteral("2"));
+        QCOMPARE(w.dialog.Label_slot->text(), QStringLiteral("Ustawienia miejsca nr 2: ") + slot2);
+        QVERIFY(!w.dialog.Label_slot->accessibleName().isEmpty());
+        // The kept bytes stay: the installer decides.
+        w.dialog.CB_nr->setCurrentText(QStringLiteral("1"));
+        QTest::mouseClick(w.dialog.BitBtn_next, Qt::LeftButton);
+        for (int a : { 0x138B, 0x11E3, 0x11E5, 0x11C3, 0x13C3 })
+            QCOMPARE(w.memory.cfg(a), before[size_t(a)]);
+        QVERIFY(w.dialog.Label_slot->text().isEmpty());
     }
 
     void reportTexts_data()
@@ -586,6 +674,16 @@ private slots:
         QVERIFY(form.FormNewDev->isVisible());
         QCOMPARE(form.FormNewDev->step, 1);
         form.FormNewDev->close();
+
+        // Never under a read or a write: listening would drop it half done.
+        for (const uint8_t code : { Cmd::ReadBlock, Cmd::WriteBlock, Cmd::EndOfWrite }) {
+            form.Engine.ActiveCommand = ShortBytes { code };
+            form.TB_addClick();
+            form.ShowNewDeviceDialog();
+            QVERIFY(!form.FormNewDev->isVisible());
+            QVERIFY(IsSingle(form.Engine.ActiveCommand, code));
+            QVERIFY(form.StatusPanels[2]->text().startsWith(QStringLiteral("Trwa ")));
+        }
     }
 };
 

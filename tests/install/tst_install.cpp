@@ -164,6 +164,13 @@ void TestInstall::installedProgramAnswersCommandLine_data()
                                << QStringLiteral("^$");
     QTest::newRow("-v after /qdkm") << QStringList { QStringLiteral("/qdkm"), QStringLiteral("-v") } << false
                                     << 0 << version << QStringLiteral("^$");
+    // Qt's own options come first, as in any Qt program.
+    QTest::newRow("-platform offscreen --version") << QStringList { QStringLiteral("-platform"),
+        QStringLiteral("offscreen"), QStringLiteral("--version") }
+                                                   << false << 0 << version << QStringLiteral("^$");
+    QTest::newRow("-style=Fusion -reverse -v")
+        << QStringList { QStringLiteral("-style=Fusion"), QStringLiteral("-reverse"), QStringLiteral("-v") }
+        << false << 0 << version << QStringLiteral("^$");
     QTest::newRow("--help") << QStringList { QStringLiteral("--help") } << false << 0
                             << QStringLiteral("\\[/qdkm\\].*--version.*/qdkm +Tryb serwisowy")
                             << QStringLiteral("^$");

@@ -7,26 +7,32 @@ namespace
 // Plays the controller for block requests: answers every 00 and 01 from its
 // own memory until the engine asks for something else. Returns the block
 // requests it answered.
+// Answers the block request sent last; false when the last request was none.
+bool serveBlock(EngineHarness& h, MemoryImage& controller, QList<QByteArray>* blocks = nullptr)
+{
+    const QByteArray req = h.lastSent();
+    if (req.size() < 4 || (req[0] != 0x00 && req[0] != 0x01))
+        return false;
+    if (blocks)
+        *blocks << req;
+    const int a = uint8_t(req[1]) * 256 + uint8_t(req[2]);
+    const int n = uint8_t(req[3]);
+    ShortBytes rep { uint8_t(req[0]), uint8_t(req[1]), uint8_t(req[2]), uint8_t(n) };
+    if (req[0] == 0x00) {
+        for (int i = 0; i < n; ++i)
+            rep.append(controller[size_t(a + i)]);
+    } else {
+        for (int i = 0; i < n; ++i)
+            controller[size_t(a + i)] = uint8_t(req[4 + i]);
+    }
+    h.reply(rep);
+    return true;
+}
+
 QList<QByteArray> serveBlocks(EngineHarness& h, MemoryImage& controller)
 {
     QList<QByteArray> blocks;
-    for (int guard = 0; guard < 2000; ++guard) {
-        const QByteArray req = h.lastSent();
-        if (req.size() < 4 || (req[0] != 0x00 && req[0] != 0x01))
-            break;
-        blocks << req;
-        const int a = uint8_t(req[1]) * 256 + uint8_t(req[2]);
-        const int n = uint8_t(req[3]);
-        ShortBytes rep { uint8_t(req[0]), uint8_t(req[1]), uint8_t(req[2]), uint8_t(n) };
-        if (req[0] == 0x00) {
-            for (int i = 0; i < n; ++i)
-                rep.append(controller[size_t(a + i)]);
-        } else {
-            for (int i = 0; i < n; ++i)
-                controller[size_t(a + i)] = uint8_t(req[4 + i]);
-        }
-        h.reply(rep);
-    }
+    for (int guard = 0; guard < 2000 && serveBlock(h, controller, &blocks); ++guard) { }
     return blocks;
 }
 
@@ -401,6 +407,137 @@ private slots:
         QCOMPARE(h.lastSent(), second);
         serveBlocks(h, controller);
         QCOMPARE(h.lastSent(), write ? hex("04") : hex("02"));
+    }
+
+    // Whatever the user interface asks for while a read or a write is on the
+    // line waits for its end or is refused with its reason; the transfer goes
+    // on to its end, byte-exact, and a write still ends with 04.
+    void nothingReplacesATransfer_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QByteArray>("after"); // the command that waited; empty: refused
+        const struct {
+            const char* name;
+            QByteArray after;
+        } actions[] = { { "queued command", hex("0e") }, { "forced command", hex("10") },
+            { "wizard listening", {} }, { "read", {} }, { "write", {} }, { "synchronise all", {} },
+            { "command set directly", hex("10") } };
+        for (const bool write : { false, true })
+            for (int i = 0; i < int(std::size(actions)); ++i)
+                QTest::addRow("%s: %s", write ? "write" : "read", actions[i].name)
+                    << write << i << actions[i].after;
+    }
+    void nothingReplacesATransfer()
+    {
+        QFETCH(bool, write);
+        QFETCH(int, action);
+        QFETCH(QByteArray, after);
+        EngineHarness h;
+        MemoryImage controller = patterned();
+        CommandEngine& e = h.engine;
+        if (write) {
+            h.memory.ModuleCopy = h.memory.ConfigImage = controller;
+            h.engine.Transfer.DataLoaded = true;
+            for (int a : { 0x10E1, 0x1250, 0x13C8 })
+                h.memory.ConfigImage[size_t(a)] ^= 0x5A;
+            e.Transfer.TB_WRClick();
+        } else {
+            h.engine.Transfer.DataLoaded = true; // an earlier read
+            e.Transfer.TB_RDClick();
+        }
+        h.tick();
+        QVERIFY(serveBlock(h, controller));
+        QVERIFY(e.TransferInProgress());
+        // Half read: no longer loaded until the read completes.
+        QCOMPARE(e.Transfer.DataLoaded, write);
+
+        const MemoryImage before = h.memory.ConfigImage;
+        switch (action) {
+        case 0: QVERIFY(e.QueueCommand(ShortBytes { Cmd::ClearLevels })); break;
+        case 1: QVERIFY(e.ForceCommand(ShortBytes { Cmd::ClearTamperMemory })); break;
+        case 2: QVERIFY(!e.RestartWith(ShortBytes { Cmd::Listen })); break;
+        case 3: e.Transfer.TB_RDClick(); break;
+        case 4: e.Transfer.TB_WRClick(); break;
+        case 5: e.Transfer.Synchronizujwszystkieurzdzenia1Click(); break;
+        case 6: e.PendingCommand = ShortBytes { Cmd::ClearTamperMemory }; break;
+        }
+        if (after.isEmpty()) {
+            QCOMPARE(h.host.refusals.size(), 1);
+            QVERIFY(h.host.refusals[0].startsWith(write ? "Trwa zapis" : "Trwa odczyt"));
+        }
+        QVERIFY(h.memory.ConfigImage == before);
+        // A lost reply: the repeat is the transfer's block, not the command.
+        const QByteArray inFlight = h.lastSent();
+        h.tick();
+        QCOMPARE(h.lastSent(), inFlight);
+        serveBlocks(h, controller);
+        for (int a = write ? e.Transfer.WriteStart : 0x1000; a < 0x1400; ++a)
+            QCOMPARE(h.memory.ConfigImage[size_t(a)], controller[size_t(a)]);
+        QVERIFY(e.Transfer.DataLoaded);
+        if (write) {
+            QCOMPARE(h.lastSent(), hex("04"));
+            h.replyHex("04");
+        } else {
+            QCOMPARE(h.lastSent(), hex("02"));
+            h.reply(EngineHarness::statusPayload());
+        }
+        // A command that waited goes out after the transfer.
+        if (!after.isEmpty())
+            QCOMPARE(h.lastSent(), after);
+        QVERIFY(h.host.messages.isEmpty());
+    }
+
+    // A transfer that cannot go on ends as a failure the user is told about:
+    // a half read no longer counts as loaded, a half write is reported.
+    void brokenTransferIsReported_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<int>("how");
+        const char* names[] = { "Przerwij", "port closed", "error reply" };
+        for (const bool write : { false, true })
+            for (int i = 0; i < int(std::size(names)); ++i)
+                QTest::addRow("%s: %s", write ? "write" : "read", names[i]) << write << i;
+    }
+    void brokenTransferIsReported()
+    {
+        QFETCH(bool, write);
+        QFETCH(int, how);
+        EngineHarness h;
+        MemoryImage controller = patterned();
+        CommandEngine& e = h.engine;
+        e.Transfer.DataLoaded = true;
+        if (write) {
+            h.memory.ModuleCopy = h.memory.ConfigImage = controller;
+            h.memory.ConfigImage[0x1250] ^= 1;
+            h.memory.ConfigImage[0x1300] ^= 1;
+            e.Transfer.TB_WRClick();
+        } else {
+            e.Transfer.TB_RDClick();
+        }
+        h.tick();
+        QVERIFY(serveBlock(h, controller));
+        switch (how) {
+        case 0: e.AbortTransfer(); break;
+        case 1:
+            h.port.open = false;
+            h.tick();
+            break;
+        case 2: h.replyHex("8004"); break;
+        }
+        QVERIFY(!e.TransferInProgress());
+        QCOMPARE(e.Transfer.DataLoaded, write);
+        QCOMPARE(h.host.messages.size(), 1);
+        QVERIFY2(
+            h.host.messages[0].text.startsWith(write ? "Zapis danych przerwany" : "Odczyt danych przerwany"),
+            qPrintable(h.host.messages[0].text));
+        QVERIFY(h.host.pbarClears >= 1);
+        if (write)
+            QVERIFY(h.memory.Differs(0x1300, 1)); // still to be written
+        // The cycle goes back to status requests.
+        h.port.open = true;
+        h.tick();
+        QCOMPARE(h.lastSent(), hex("02"));
     }
 
     // An interrupted write keeps what was acknowledged; the next sends the rest.

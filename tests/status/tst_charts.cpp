@@ -120,15 +120,19 @@ private slots:
         QCOMPARE(a.x, 2); // same width: goes on
     }
 
+    // Every value lands on the surface: after its last column (w - 1) the
+    // sweep goes on at the left edge, never at w, off the surface.
     void sweepWrapsPastTheRightEdge()
     {
         ChartState state;
         ChartSurface s = surface(10, 50);
-        for (int i = 0; i < 11; ++i)
-            ChartColumn(state, s, {}, 0);
-        QCOMPARE(s.x, 11);
-        ChartColumn(state, s, {}, 0);
+        for (int i = 0; i < 10; ++i)
+            ChartColumn(state, s, channelD(100), 1u << 3);
+        QVERIFY(rowOfColour(s.image, 9, Cyan) >= 0);
+        QCOMPARE(s.x, 0);
+        ChartColumn(state, s, channelD(900), 1u << 3);
         QCOMPARE(s.x, 1);
+        QCOMPARE(rowOfColour(s.image, 0, Cyan), 50 * 9 / 10 - 900 * (50 * 9 / 10) / 1000);
     }
 
     void gridDots()

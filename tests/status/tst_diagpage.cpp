@@ -173,9 +173,10 @@ private slots:
             QCOMPARE(f.drawn(4 + i, row), texts[i]);
         }
         QCOMPARE(f.page.SG_diagCellLook(4, row).marker, marker);
-        QCOMPARE(f.page.SG_diagHint(4, row).isEmpty(), texts[0].size() != 4);
-        if (texts[0].size() == 4)
-            QCOMPARE(f.page.SG_diagHint(4, row), QString::fromUtf8("pamięć sabotażu"));
+        // The hint only where the cell shows the tamper memory, live: not over
+        // a tamper that is on now, nor over the gray cells of a lost link.
+        const bool memoryShown = texts[0] == QLatin1String(" OK ") && live;
+        QCOMPARE(f.page.SG_diagHint(4, row), memoryShown ? QString::fromUtf8("pamięć sabotażu") : QString());
         QVERIFY(f.page.SG_diagHint(5, row).isEmpty());
 
         // The neighbour's flags are clear.

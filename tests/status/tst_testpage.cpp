@@ -191,18 +191,22 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("cleaned");
         QTest::addColumn<QString>("command");
-        QTest::newRow("lower case dropped") << "1a2"
-                                            << "12"
-                                            << "12";
+        // Lower case is as good as upper case: "0e" is never "00".
+        QTest::newRow("lower case") << "0e"
+                                    << "0E"
+                                    << "0E";
+        QTest::newRow("lower case with blanks") << "0d a1 00 01"
+                                                << "0DA10001"
+                                                << "0DA10001";
         QTest::newRow("lower case only") << "abc"
-                                         << ""
-                                         << "";
+                                         << "ABC0"
+                                         << "ABC0";
         QTest::newRow("odd count") << "1234567"
                                    << "12345670"
                                    << "12345670";
-        QTest::newRow("separators") << "0D A2-00:B0"
-                                    << "0DA200B0"
-                                    << "0DA200B0";
+        QTest::newRow("nothing typed") << ""
+                                       << ""
+                                       << "";
         QTest::newRow("at most 51 bytes") << QString(120, u'F') << QString(120, u'F') << QString(102, u'F');
     }
     void sendCmd()
@@ -211,13 +215,46 @@ private slots:
         QFETCH(QString, cleaned);
         QFETCH(QString, command);
         Fixture f;
-        f.e().PendingCommand = ShortBytes { 0x01 }; // overwritten without a check
+        f.e().PendingCommand = ShortBytes { 0x0E }; // overwritten without a check
         f.page->Edit1->setText(typed);
         QTest::mouseClick(f.page->Button3, Qt::LeftButton);
         QCOMPARE(f.page->Edit1->text(), cleaned);
         QCOMPARE(f.e().PendingCommand.toByteArray().toHex().toUpper(), command.toLatin1());
         QCOMPARE(f.e().NothingQueued(), command.isEmpty());
         QVERIFY(f.e().RW_Timer.isActive());
+    }
+
+    // Text that is not hex digits and blanks is refused with the place of
+    // the first wrong character; nothing of it goes out, the text stays.
+    void sendCmdRefusesWhatIsNotHex_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("wrong");
+        QTest::newRow("separators") << "0D A2-00:B0"
+                                    << "„-” na pozycji 6";
+        QTest::newRow("a letter past F") << "0g"
+                                         << "„g” na pozycji 2";
+        QTest::newRow("a prefix") << "0x0E"
+                                  << "„x” na pozycji 2";
+    }
+    void sendCmdRefusesWhatIsNotHex()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, wrong);
+        Fixture f;
+        f.e().PendingCommand = ShortBytes { 0x0E };
+        f.page->Edit1->setText(typed);
+        QTest::mouseClick(f.page->Button3, Qt::LeftButton);
+        QCOMPARE(f.pageHost.messages.size(), 1);
+        QVERIFY2(f.pageHost.messages[0].text.contains(wrong), qPrintable(f.pageHost.messages[0].text));
+        QCOMPARE(f.page->Edit1->text(), typed);
+        QCOMPARE(f.e().PendingCommand, ShortBytes { 0x0E });
+        // Nor does "TX only" send it.
+        const int before = f.sentCount();
+        f.page->CB_TX->setChecked(true);
+        QVERIFY(!f.page->CB_TX->isChecked());
+        QVERIFY(!f.e().CB_TX);
+        QCOMPARE(f.sentCount(), before);
     }
 
     void sendToSirens_data()
@@ -300,9 +337,9 @@ private slots:
         const int before = f.sentCount();
         f.page->CB_TX->setChecked(true);
         QVERIFY(f.e().CB_TX);
-        QCOMPARE(f.page->Edit1->text(), QStringLiteral("01B0"));
+        QCOMPARE(f.page->Edit1->text(), QStringLiteral("0A1B"));
         QCOMPARE(f.sentCount(), before + 1);
-        QCOMPARE(f.lastSent(), QByteArray::fromHex("01B0"));
+        QCOMPARE(f.lastSent(), QByteArray::fromHex("0A1B"));
         QVERIFY(IsSingle(f.e().PendingCommand, Cmd::None));
         // Every transmit-empty event sends it again; poll turns send nothing.
         f.e().TxEmptyHandler();

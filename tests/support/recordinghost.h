@@ -27,6 +27,7 @@ public:
     QList<Message> messages;
     QList<ShortBytes> statusFrames; // empty entries = not-connected updates
     QStringList memo1, memo4, memo5;
+    QStringList refusals;
     QList<ShortBytes> traceA0, trace90, newDevice, levels, charts;
     QList<int> rfLevels;
     QList<std::pair<int, int>> sirensDeleted;
@@ -60,6 +61,7 @@ public:
         events << (frame.isEmpty() ? QStringLiteral("STAT-") : QStringLiteral("STAT"));
     }
     void Memo1Add(const QString& line) override { memo1 << line; }
+    void ShowRefusal(const QString& why) override { refusals << why; }
     void Memo4Add(const QString& line) override { memo4 << line; }
     void Memo5Add(const QString& line) override { memo5 << line; }
     void DecodeTraceA0(const ShortBytes& b) override

@@ -304,6 +304,86 @@ private slots:
         QCOMPARE(cells, expected);
     }
 
+    // The changes a write would send, byte by byte: over every address of the
+    // write range of both firmware families, one byte changed alone gives a
+    // list, and every line of it stands for that byte (names aside). The
+    // same for a comparison with a data file, which also compares names.
+    void everyWrittenByteIsListedAndNothingElse_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<int>("writeStart");
+        QTest::addColumn<bool>("withNames");
+        for (const bool withNames : { false, true }) {
+            const char* what = withNames ? "data file, " : "to be written, ";
+            QTest::addRow("%sfirmware 1.00", what)
+                << "1.00 2015-01-10" << int(Mem::WriteStartOld) << withNames;
+            QTest::addRow("%sfirmware 1.02", what)
+                << "1.02 2016-05-20" << int(Mem::WriteStartModes) << withNames;
+        }
+    }
+    void everyWrittenByteIsListedAndNothingElse()
+    {
+        QFETCH(QString, version);
+        QFETCH(int, writeStart);
+        QFETCH(bool, withNames);
+        // Devices of every kind, keys in the table and the pool, a remote
+        // that borrows, a deleted detector whose settings stay.
+        const Config base(version.toLatin1().constData(),
+            "10C8:0100 10D0:07020E04 10E1:0100 10E3:00001388 10E7:00001770 11C4:01 11E3:2104 12A3:2043 "
+            "1163:00003039 1167:00000000 136B:0200 137B:0101 138B:4421 11A3:00000777 11B3:00000001 "
+            "13BF:01 13C3:03 13C7:001E 13D7:0014 13D9:000A 13E1:0001 13EE:0304 13F0:00000001",
+            "1:12345=Okno");
+        const int end = Mem::ConfigAreaEnd + 1;
+        for (int a = Mem::ConfigAreaStart; a < end; ++a) {
+            for (const uint8_t delta : { uint8_t(0x01), uint8_t(0x80) }) {
+                MemoryImage after = base.image;
+                after[size_t(a)] ^= delta;
+                const QList<ReportChange> changes = DiffConfigurations(base.identity, base.image, base.names,
+                    base.identity, after, base.names, writeStart, end, withNames);
+                const QString where = QStringLiteral("0x%1 ^ %2: ").arg(a, 4, 16).arg(delta)
+                    + texts(changes).join(QStringLiteral(" | "));
+                QVERIFY2(changes.isEmpty() == (a < writeStart), qPrintable(where));
+                // A name is the user's text on the PC; a file compares it with
+                // the device it belongs to, by serial number.
+                for (const ReportChange& c : changes)
+                    QVERIFY2((c.isName && withNames) || (!c.isName && c.addresses.contains(a)),
+                        qPrintable(where + " <- " + c.text()));
+            }
+        }
+    }
+
+    // What the pages do not show is listed by what it is.
+    void unshownBytesInWords_data()
+    {
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QStringList>("changes");
+        QTest::newRow("a device marked for synchronisation")
+            << "13F3:04 13F6:80"
+            << QStringList { "Pilot nr 3: Synchronizacja nie → tak",
+                   "Czujka nr 16: Synchronizacja nie → tak" };
+        QTest::newRow("a keypad") << "11A7:00000777"
+                                  << QStringList { "Klawiatura nr 2: Nr seryjny (brak) → 0001911" };
+        QTest::newRow("the password's high half")
+            << "10D0:17" << QStringList { "Hasło serwisowe: zmienione" };
+        QTest::newRow("a byte nothing reads") << "10D5:12" << QStringList { "Pamięć: adres 0x10D5 00 → 12" };
+        QTest::newRow("a siren's seconds beyond a minute")
+            << "13DA:46" << QStringList { "Czasy sygnalizatorów: adres 0x13DA 0A → 46" };
+        QTest::newRow("a deleted detector keeps its settings")
+            << "1163:00000000" << QStringList { "Czujka nr 1: Nr seryjny 0012345 → (brak)" };
+    }
+    void unshownBytesInWords()
+    {
+        QFETCH(QString, after);
+        QFETCH(QStringList, changes);
+        const Config b(
+            "1.02 2016-05-20", "10D0:07020E04 1163:00003039 136B:02 138B:44 11B3:00000001 13DA:0A");
+        Config a = b;
+        poke(a.image, after);
+        QCOMPARE(texts(DiffConfigurations(b.identity, b.image, b.names, a.identity, a.image, a.names,
+                     Mem::WriteStartModes, 0x1400, false)),
+            changes);
+    }
+
     // A user's name is text: the printed page must not take it for markup.
     void htmlEscapesNames()
     {
