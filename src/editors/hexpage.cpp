@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QVBoxLayout>
-#include <map>
 
 namespace
 {
@@ -199,20 +198,17 @@ void HexPage::AcceptAllClick()
 QString HexPage::selectedBytesText() const
 {
     // The byte cells of the selected range, in address order: one line a row.
-    QModelIndexList cells = SG_HEX->selectionModel()->selectedIndexes();
-    if (cells.isEmpty())
-        cells << SG_HEX->currentIndex();
-    std::map<int, QStringList> rows;
-    for (const QModelIndex& i : cells) {
-        if (CellAddress(i.column(), i.row()) >= 0)
-            rows[i.row()];
-    }
-    for (auto& [row, bytes] : rows)
-        for (int col = 1; col <= BytesPerRow; ++col)
-            if (cells.contains(SG_HEX->model()->index(row, col)))
-                bytes << HexText(memory_.cfg(CellAddress(col, row)));
+    const QItemSelectionModel* selection = SG_HEX->selectionModel();
     QStringList lines;
-    for (const auto& [row, bytes] : rows)
-        lines << bytes.join(u' ');
+    for (int row = 1; row < Rows; ++row) {
+        QStringList bytes;
+        for (int col = 1; col <= BytesPerRow; ++col) {
+            const QModelIndex i = SG_HEX->model()->index(row, col);
+            if (selection->isSelected(i) || i == SG_HEX->currentIndex())
+                bytes << HexText(memory_.cfg(CellAddress(col, row)));
+        }
+        if (!bytes.isEmpty())
+            lines << bytes.join(u' ');
+    }
     return lines.join(u'\n');
 }
