@@ -96,14 +96,66 @@ bool KeyAssignmentsChanged(const ControllerMemory& memory, int remote, int key)
     return poolValues(memory.ConfigImage, id) != poolValues(memory.ModuleCopy, id);
 }
 
-void PurgeLinkedRemotePool(ControllerMemory& memory)
+namespace
+{
+// Frees the entries whose remote borrows, of one remote or (-1) of all.
+void purgePool(ControllerMemory& memory, int only)
 {
     for (int j = 0; j < Mem::PoolEntries; ++j) {
         const int a = poolAddress(j);
         const int remote = memory.cfg(a) & 0x1F;
-        if (memory.cfg(Mem::RemoteLinkTable + remote) != 0) {
+        if ((only < 0 || remote == only) && memory.cfg(Mem::RemoteLinkTable + remote) != 0) {
             memory.cfg(a) = 0;
             memory.cfg(a + 1) = 0;
         }
     }
+}
+
+uint32_t remoteSerial(const ControllerMemory& memory, int remote)
+{
+    return ReadSerial(memory.ConfigImage, Mem::RemoteSerials + 4 * remote);
+}
+} // namespace
+
+void PurgeLinkedRemotePool(ControllerMemory& memory)
+{
+    purgePool(memory, -1);
+}
+
+void PurgeLinkedRemotePool(ControllerMemory& memory, int remote)
+{
+    if (remote >= 0 && remote < Mem::RemoteCount)
+        purgePool(memory, remote);
+}
+
+bool IsLinkSource(const ControllerMemory& memory, int remote)
+{
+    return remote >= 0 && remote < Mem::RemoteCount && remoteSerial(memory, remote) != 0
+        && memory.cfg(Mem::RemoteLinkTable + remote) == 0;
+}
+
+std::vector<int> RemoteBorrowers(const ControllerMemory& memory, int remote)
+{
+    std::vector<int> borrowers;
+    for (int i = 0; i < Mem::RemoteCount; ++i)
+        if (i != remote && memory.cfg(Mem::RemoteLinkTable + i) == remote + 1 && remoteSerial(memory, i) != 0)
+            borrowers.push_back(i);
+    return borrowers;
+}
+
+LinkRefusal CheckRemoteLink(const ControllerMemory& memory, int remote, int link)
+{
+    if (remote < 0 || remote >= Mem::RemoteCount || link < 0 || link > Mem::RemoteCount)
+        return LinkRefusal::OutOfRange;
+    if (link == 0)
+        return LinkRefusal::None;
+    if (!RemoteBorrowers(memory, remote).empty())
+        return LinkRefusal::Lends;
+    if (link - 1 == remote)
+        return LinkRefusal::Itself;
+    if (remoteSerial(memory, link - 1) == 0)
+        return LinkRefusal::EmptySource;
+    if (!IsLinkSource(memory, link - 1))
+        return LinkRefusal::SourceBorrows;
+    return LinkRefusal::None;
 }

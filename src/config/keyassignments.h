@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 // Writes a key's whole list: the first value into KeyTable, each further one
 // into the first free pool entry. The key's old entries and stray free entries
@@ -22,5 +23,20 @@ bool KeyAssignmentsChanged(const ControllerMemory& memory, int remote, int key);
 // Frees the pool entries of every remote that borrows another's keys; their
 // KeyTable bytes stay.
 void PurgeLinkedRemotePool(ControllerMemory& memory);
+// The same for one remote only, and only when it borrows: another remote's
+// lists are never touched, whatever its link.
+void PurgeLinkedRemotePool(ControllerMemory& memory, int remote);
+
+// A remote another may borrow from: present and with its own configuration.
+bool IsLinkSource(const ControllerMemory& memory, int remote);
+// The present remotes (0..31) whose link names this remote: while there is
+// one, the remote can be neither deleted nor linked itself.
+std::vector<int> RemoteBorrowers(const ControllerMemory& memory, int remote);
+
+// Whether a remote may take a link byte: 0 (its own configuration) always;
+// n = 1..32 only to another remote that is a link source, and only while
+// nothing borrows from this one.
+enum class LinkRefusal { None, OutOfRange, Itself, EmptySource, SourceBorrows, Lends };
+LinkRefusal CheckRemoteLink(const ControllerMemory& memory, int remote, int link);
 
 constexpr int MaxKeyAssignments = 8;

@@ -1,5 +1,7 @@
 #include "editors/editmask.h"
 
+#include <QLineEdit>
+
 namespace
 {
 
@@ -59,7 +61,7 @@ EditMask ConvertEditMask(const QString& mask)
         if (c == u'\\') {
             if (i + 1 < body.size()) {
                 qt += QStringLiteral("\\") + body.at(++i);
-                out.literalAt.append(true);
+                out.kindAt.append(QChar());
             }
         } else if (c == u'<' && i + 1 < body.size() && body.at(i + 1) == u'>') {
             qt += u'!';
@@ -70,16 +72,16 @@ EditMask ConvertEditMask(const QString& mask)
             // Leading-blank trimming has no counterpart; the handlers skip blanks.
         } else if (c == u'_') {
             qt += u' ';
-            out.literalAt.append(true);
+            out.kindAt.append(QChar());
         } else if (const QChar in = inputChar(c); !in.isNull()) {
             qt += in;
-            out.literalAt.append(false);
+            out.kindAt.append(in);
         } else {
             qt += literal(c);
-            out.literalAt.append(true);
+            out.kindAt.append(QChar());
         }
     }
-    if (out.literalAt.isEmpty())
+    if (out.kindAt.isEmpty())
         return EditMask {};
     out.qtMask = qt + u';' + out.blank;
     return out;
@@ -90,9 +92,9 @@ QString EditMask::handlerText(const QString& displayText) const
     if (isEmpty())
         return displayText;
     QString text;
-    for (int i = 0; i < literalAt.size(); ++i) {
+    for (int i = 0; i < kindAt.size(); ++i) {
         const QChar c = i < displayText.size() ? displayText.at(i) : blank;
-        if (literalAt.at(i)) {
+        if (literalAt(i)) {
             if (saveLiterals)
                 text += c;
         } else {
@@ -106,4 +108,39 @@ QString EditMask::handlerText(const QString& displayText) const
             text.chop(1);
     }
     return text;
+}
+
+bool EditMask::takes(QChar key, int from) const
+{
+    const char16_t k = key.unicode();
+    const bool digit = k >= u'0' && k <= u'9';
+    const bool letter = (k >= u'a' && k <= u'z') || (k >= u'A' && k <= u'Z');
+    for (int i = std::max(0, from); i < kindAt.size(); ++i) {
+        bool ok = false;
+        switch (kindAt.at(i).unicode()) {
+        case '9':
+        case '0': ok = digit; break;
+        case '#': ok = digit || k == u'+' || k == u'-'; break;
+        case 'A':
+        case 'a': ok = letter; break;
+        case 'N':
+        case 'n': ok = letter || digit; break;
+        case 'X':
+        case 'x': ok = key.isPrint() && key != blank; break;
+        default: break;
+        }
+        if (ok)
+            return true;
+    }
+    return false;
+}
+
+bool MaskRefusesKey(const EditMask& mask, QChar key, const QLineEdit* field)
+{
+    if (mask.isEmpty() || key.unicode() < u' ' || key.unicode() == 0x7F)
+        return false;
+    // Without a selection the mask refuses the key and nothing changes.
+    if (field && !field->hasSelectedText())
+        return false;
+    return !mask.takes(key, field ? field->selectionStart() : 0);
 }

@@ -122,20 +122,17 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 
 bool GridDelegate::eventFilter(QObject* object, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && object == editor_.data() && view_->keyDown
-        && !view_->forwardingKey() && view_->keyDown(static_cast<QKeyEvent*>(event)))
-        return true;
-    if (event->type() == QEvent::KeyPress && object == editor_.data() && view_->keyPress
-        && !view_->forwardingKey()) {
+    if (event->type() == QEvent::KeyPress && object == editor_.data() && !view_->forwardingKey()) {
         auto* ke = static_cast<QKeyEvent*>(event);
-        const QString t = ke->text();
-        if (!t.isEmpty() && t.at(0).unicode() != 0x7F
-            && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            QChar k = t.at(0);
-            view_->keyPress(k);
-            if (k.isNull())
+        if (view_->keyDown && view_->keyDown(ke))
+            return true;
+        QChar k = TypedCharacter(ke);
+        if (!k.isNull()) {
+            if (view_->keyPress)
+                view_->keyPress(k);
+            if (k.isNull() || view_->maskRefuses(k))
                 return true;
-            if (k != t.at(0)) {
+            if (k != ke->text().at(0)) {
                 QKeyEvent changed(ke->type(), ke->key(), ke->modifiers(), QString(k));
                 editor_->removeEventFilter(this);
                 QCoreApplication::sendEvent(editor_.data(), &changed);

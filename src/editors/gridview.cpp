@@ -3,6 +3,7 @@
 #include "editors/griddelegate.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -173,8 +174,21 @@ QSize GridView::gridSize() const
 void GridView::setCurrentCell(int col, int row)
 {
     const QModelIndex i = model_->index(row, col);
-    if (i.isValid())
-        selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+    // As a click does: the cell alone selected, and the anchor of a range
+    // selected with Shift from here on, whatever modifier keys are down.
+    if (!i.isValid())
+        return;
+    settingCurrent_ = true;
+    setCurrentIndex(i);
+    settingCurrent_ = false;
+}
+
+QItemSelectionModel::SelectionFlags GridView::selectionCommand(
+    const QModelIndex& index, const QEvent* event) const
+{
+    if (settingCurrent_)
+        return QItemSelectionModel::ClearAndSelect;
+    return QTableView::selectionCommand(index, event);
 }
 
 bool GridView::dblClickIsOnCurrent(std::initializer_list<int> columns) const
@@ -212,10 +226,13 @@ void GridView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    const QString t = event->text();
-    const bool character = !t.isEmpty() && t.at(0).unicode() != 0x7F
-        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    QChar k = character ? t.at(0) : QChar();
+    if (!fromEditor && event->matches(QKeySequence::Copy)) {
+        QGuiApplication::clipboard()->setText(copyText ? copyText() : selectedCellsText());
+        event->accept();
+        return;
+    }
+    QChar k = TypedCharacter(event);
+    const bool character = !k.isNull();
     if (keyPress && character) {
         keyPress(k);
         if (k.isNull()) {
@@ -223,15 +240,54 @@ void GridView::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
+    if (character && maskRefuses(k)) {
+        event->accept();
+        return;
+    }
     // The key may open the in-place editor, which must not run the handlers again.
     forwardingKey_ = true;
-    if (character && k != t.at(0)) {
+    if (character && k != event->text().at(0)) {
         QKeyEvent changed(event->type(), event->key(), event->modifiers(), QString(k));
         QTableView::keyPressEvent(&changed);
     } else {
         QTableView::keyPressEvent(event);
     }
     forwardingKey_ = false;
+}
+
+bool GridView::maskRefuses(QChar key) const
+{
+    const QModelIndex i = currentIndex();
+    if (!i.isValid() || !(model_->flags(i) & Qt::ItemIsEditable))
+        return false;
+    return MaskRefusesKey(ConvertEditMask(i.data(GridModel::EditMaskRole).toString()), key, inplaceEditor());
+}
+
+QString GridView::selectedCellsText() const
+{
+    QModelIndexList cells = selectionModel()->selectedIndexes();
+    if (cells.isEmpty() && currentIndex().isValid())
+        cells << currentIndex();
+    if (cells.isEmpty())
+        return QString();
+    int top = model_->rowCount(), bottom = -1, left = model_->columnCount(), right = -1;
+    for (const QModelIndex& i : cells) {
+        top = std::min(top, i.row());
+        bottom = std::max(bottom, i.row());
+        left = std::min(left, i.column());
+        right = std::max(right, i.column());
+    }
+    QStringList lines;
+    for (int row = top; row <= bottom; ++row) {
+        QStringList line;
+        for (int col = left; col <= right; ++col) {
+            const QModelIndex i = model_->index(row, col);
+            // A check mark is drawn where the cell holds CheckText: its "X" is copied.
+            line << (cells.contains(i) ? i.data(Qt::DisplayRole).toString().trimmed() : QString());
+        }
+        lines << line.join(u'\t');
+    }
+    return lines.join(u'\n');
 }
 
 void GridView::mousePressEvent(QMouseEvent* event)
@@ -261,6 +317,15 @@ void GridView::scrollContentsBy(int dx, int dy)
 {
     QTableView::scrollContentsBy(dx, dy);
     emit topLeftChanged();
+}
+
+QChar TypedCharacter(const QKeyEvent* event)
+{
+    const QString t = event->text();
+    if (t.isEmpty() || t.at(0).unicode() < u' ' || t.at(0).unicode() == 0x7F
+        || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return QChar();
+    return t.at(0);
 }
 
 int EditorFreeLength(const GridView& grid)

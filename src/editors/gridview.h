@@ -3,9 +3,14 @@
 // and column are ordinary cells (drawn in the fixed colour, never current),
 // so that col/row numbers match the grid layouts. It adds what every grid
 // page shares:
-//   - keyPress: the page's ...KeyPress handler sees each character typed on
-//     the grid and in its in-place editor; it may change the character (upper
+//   - keyPress: the page's ...KeyPress handler sees each printable character
+//     typed on the grid and in its in-place editor (Enter, Escape, Backspace,
+//     Tab and Delete never reach it); it may change the character (upper
 //     case) or refuse it by setting it to QChar();
+//   - a character the current cell's mask refuses changes nothing, not even
+//     the text the opening editor has selected (MaskRefusesKey);
+//   - Ctrl+C copies the selected cells as drawn, tab-separated, or what
+//     copyText gives;
 //   - rx/ry: where the mouse went down last (the shared mouse-down handler),
 //     which the ...DblClick handlers use to treat a double click on the
 //     current cell as a space key (see dblClickIsOnCurrent);
@@ -68,6 +73,12 @@ public:
     std::function<void(QChar& key)> keyPress;
     std::function<bool(QKeyEvent* event)> keyDown;
     std::function<void()> dblClick;
+    // What Ctrl+C puts on the clipboard instead of selectedCellsText().
+    std::function<QString()> copyText;
+
+    // The selected cells (or the current one) as drawn, one line a row, cells
+    // separated by tabs; a check mark as its "X".
+    QString selectedCellsText() const;
 
     // The cell's rectangle in the grid widget's own coordinates; invalid for
     // a cell scrolled under the fixed rows.
@@ -95,11 +106,18 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
+    QItemSelectionModel::SelectionFlags selectionCommand(
+        const QModelIndex& index, const QEvent* event = nullptr) const override;
 
 private:
+    friend class GridDelegate;
+    // The typed key would only clear the current cell: its mask refuses it.
+    bool maskRefuses(QChar key) const;
+
     GridModel* model_;
     GridDelegate* delegate_;
     bool forwardingKey_ = false;
+    bool settingCurrent_ = false;
     QTableView* frozen_ = nullptr; // the fixed rows, over the top of the cells
 };
 
@@ -107,6 +125,9 @@ private:
 // never below 1, so that the designed pixel sizes hold at the normal font.
 double FontScale(const QWidget* widget);
 
+// The printable character a key event types (what keyPress handlers see);
+// null for control keys and Ctrl/Alt combinations.
+QChar TypedCharacter(const QKeyEvent* event);
 // Length of the in-place editor's text minus its selection; 0 without editor.
 int EditorFreeLength(const GridView& grid);
 // A printable key (code 32 or above) is refused once a name holds 32 characters.

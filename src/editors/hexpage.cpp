@@ -2,9 +2,11 @@
 
 #include "config/controllermemory.h"
 #include "config/textutil.h"
+#include "protocol/enginehost.h"
 
 #include <QFontInfo>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QVBoxLayout>
 
 namespace
@@ -12,6 +14,10 @@ namespace
 const QString PageCaption = QStringLiteral("HEX");
 const QString ByteMask = QStringLiteral(">AA;;");
 const QColor MintGreen(0xC0, 0xDC, 0xC0);
+const QString AcceptAllText = QStringLiteral("Uznaj wszystkie zmiany za zapisane...");
+const QString AcceptAllQuestion = QStringLiteral(
+    "Wszystkie zmiany zostaną uznane za zapisane w sterowniku: ich oznaczenia znikną ze wszystkich stron, "
+    "a „Zapis” ich nie wyśle.\n\nKontynuować?");
 
 constexpr int Columns = 10;
 constexpr int Rows = 129;
@@ -25,6 +31,7 @@ constexpr int FontPixels = 15;
 HexPage::HexPage(const PageContext& context, QWidget* parent)
     : Page(parent)
     , memory_(context.memory)
+    , host_(context.host)
 {
     setObjectName(QStringLiteral("TS_HEX"));
     setWindowTitle(PageCaption);
@@ -57,6 +64,17 @@ HexPage::HexPage(const PageContext& context, QWidget* parent)
     SG_HEX->keyPress = [this](QChar& k) { SG_HEXKeyPress(k); };
     SG_HEX->keyDown = [this](QKeyEvent* e) { return SG_HEXKeyDown(e); };
     SG_HEX->dblClick = [this] { SG_HEXDblClick(); };
+    SG_HEX->copyText = [this] { return selectedBytesText(); };
+    SG_HEX->setSelectionMode(QAbstractItemView::ContiguousSelection);
+
+    PopupMenuHex = new QMenu(this);
+    PopupMenuHex->setObjectName(QStringLiteral("PopupMenuHex"));
+    AcceptAllAction = PopupMenuHex->addAction(AcceptAllText);
+    AcceptAllAction->setObjectName(QStringLiteral("AcceptAllAction"));
+    connect(AcceptAllAction, &QAction::triggered, this, [this] { AcceptAllClick(); });
+    SG_HEX->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A scroll area reports the point in its viewport.
+    connect(SG_HEX, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { openMenu(at); });
     connect(SG_HEX, &GridView::cellSelected, this, [this](int c, int r) { SG_HEXSelectCell(c, r); });
 
     auto* layout = new QVBoxLayout(this);
@@ -122,11 +140,6 @@ void HexPage::SG_HEXKeyPress(QChar& key)
         = k < 58 || (k >= u'A' && k <= u'F') || (k >= u'a' && k <= u'f') || (k >= 123 && k <= 255);
     if (!passes)
         key = QChar(u' ');
-    // What the cell's mask would refuse (letters and digits only) is refused
-    // here already: a key refused inside the editor would still clear its
-    // selected text, and with it the byte.
-    if (key.unicode() >= u' ' && !(key.unicode() < 128 && key.isLetterOrNumber()))
-        key = QChar();
 }
 
 bool HexPage::SG_HEXKeyDown(QKeyEvent* event)
@@ -138,10 +151,10 @@ bool HexPage::SG_HEXKeyDown(QKeyEvent* event)
         SG_HEX->scrollTo(SG_HEX->currentIndex());
         return true;
     }
-    // Space is the accept-all gesture's keyboard path, as a double click
-    // stands for Space on the other grids.
-    if (event->key() == Qt::Key_Space && !SG_HEX->inplaceEditor() && event->modifiers() == Qt::NoModifier) {
-        SG_HEXDblClick();
+    // The keyboard's way to accepting all changes is the menu, which asks first.
+    if (event->key() == Qt::Key_Menu
+        || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+        openMenu(SG_HEX->visualRect(SG_HEX->currentIndex()).center());
         return true;
     }
     if (event->key() == Qt::Key_Right && SG_HEX->inplaceEditor() && col < AddressCol) {
@@ -165,4 +178,37 @@ void HexPage::SG_HEXDblClick()
     if (SG_HEX->currentRow() == AcceptAllRow)
         memory_.ModuleCopy = memory_.ConfigImage;
     SG_HEX->gridModel()->refresh();
+}
+
+void HexPage::openMenu(const QPoint& at)
+{
+    AcceptAllAction->setEnabled(memory_.ModuleCopy != memory_.ConfigImage);
+    PopupMenuHex->popup(SG_HEX->viewport()->mapToGlobal(at));
+}
+
+void HexPage::AcceptAllClick()
+{
+    // Unlike the double click, a menu entry is easily reached by mistake: ask.
+    if (host_.MessageDlg(AcceptAllQuestion, MsgKind::Confirmation, MsgButtons::YesNo) != MsgAnswer::Yes)
+        return;
+    memory_.ModuleCopy = memory_.ConfigImage;
+    SG_HEX->gridModel()->refresh();
+}
+
+QString HexPage::selectedBytesText() const
+{
+    // The byte cells of the selected range, in address order: one line a row.
+    const QItemSelectionModel* selection = SG_HEX->selectionModel();
+    QStringList lines;
+    for (int row = 1; row < Rows; ++row) {
+        QStringList bytes;
+        for (int col = 1; col <= BytesPerRow; ++col) {
+            const QModelIndex i = SG_HEX->model()->index(row, col);
+            if (selection->isSelected(i) || i == SG_HEX->currentIndex())
+                bytes << HexText(memory_.cfg(CellAddress(col, row)));
+        }
+        if (!bytes.isEmpty())
+            lines << bytes.join(u' ');
+    }
+    return lines.join(u'\n');
 }

@@ -7,6 +7,8 @@
 #include "editors/page.h"
 
 class ControllerMemory;
+class EngineHost;
+class QMenu;
 
 class HexPage : public Page
 {
@@ -18,6 +20,10 @@ public:
     void refresh() override;
 
     GridView* SG_HEX = nullptr;
+    // Its context menu (menu key, Shift+F10, right button): accepting all
+    // changes from the keyboard, after a question.
+    QMenu* PopupMenuHex = nullptr;
+    QAction* AcceptAllAction = nullptr;
 
     // Address of a byte cell (columns 1..8, rows 1..128); -1 elsewhere.
     static int CellAddress(int col, int row);
@@ -29,8 +35,14 @@ public:
     bool SG_HEXKeyDown(QKeyEvent* event);
     void SG_HEXSetEditText(int col, int row, const QString& text);
     void SG_HEXDblClick();
+    void AcceptAllClick();
 
 private:
+    void openMenu(const QPoint& at); // in the viewport
+    // Ctrl+C: the selected bytes in hex, one line a grid row.
+    QString selectedBytesText() const;
+
     ControllerMemory& memory_;
+    EngineHost& host_;
     QString addressText_; // row 0, column 9
 };

@@ -467,7 +467,8 @@ void InputsPage::SG_sygKeyPress(QChar& key)
         return;
     const int s = row - 1;
     if (col == In1Col || col == In2Col) {
-        // Any character toggles; the other bits of the byte stay as they are.
+        // Any printable character toggles (the grid hands no control keys
+        // over); the other bits of the byte stay as they are.
         uint8_t& triggers = memory_.cfg(Mem::SirenInputs + s);
         triggers ^= col == In1Col ? 0x01 : 0x02;
         SG_syg->gridModel()->refreshCell(col, row);

@@ -232,6 +232,10 @@ bool OutputsPage::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
         }
+    } else if (watched == ME_TRG && event->type() == QEvent::KeyPress) {
+        // A refused key typed over a selection would store the emptied time.
+        if (MaskRefusesKey(trgMask_, TypedCharacter(static_cast<QKeyEvent*>(event)), ME_TRG))
+            return true;
     } else if (event->type() == QEvent::FocusOut) {
         if (watched == ME_pass)
             ME_passExit();
@@ -297,6 +301,8 @@ void OutputsPage::contactKey(QChar key, int address)
         cell = NO;
     else if (key == u' ' || key == u'N')
         cell = cell == NC ? NO : NC;
+    else
+        return; // another key leaves even a byte of 7 as it is
     memory_.cfg(address) = cell == NC ? 1 : 0;
 }
 

@@ -16,10 +16,12 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace
 {
@@ -90,10 +92,35 @@ uint8_t Link(const ControllerMemory& m, int remote)
     return m.cfg(Mem::RemoteLinkTable + remote);
 }
 
-// A remote another may borrow from: present and with its own configuration.
-bool IsLinkSource(const ControllerMemory& m, int remote)
+// "pilot nr 2, pilot nr 5"
+QString RemoteListText(const std::vector<int>& remotes)
 {
-    return remote >= 0 && remote < Mem::RemoteCount && Serial(m, remote) != 0 && Link(m, remote) == 0;
+    QStringList parts;
+    for (int r : remotes)
+        parts << PilotWord + u' ' + NumberWord + QStringLiteral(" %1").arg(r + 1);
+    return parts.join(QStringLiteral(", "));
+}
+
+// The link menu's line and the first line of a refusal.
+QString LendsText(const ControllerMemory& m, int remote)
+{
+    return QStringLiteral("Konfiguracji tego pilota używa: ") + RemoteListText(RemoteBorrowers(m, remote));
+}
+
+// Why a typed link is not taken.
+QString LinkRefusalText(const ControllerMemory& m, int remote, int link, LinkRefusal why)
+{
+    switch (why) {
+    case LinkRefusal::Lends:
+        return LendsText(m, remote)
+            + QStringLiteral(".\nDopóki tak jest, nie może on używać konfiguracji innego pilota.");
+    case LinkRefusal::Itself: return QStringLiteral("Pilot nie może używać konfiguracji samego siebie.");
+    case LinkRefusal::EmptySource:
+        return QStringLiteral("Pilot nr %1 nie jest wpisany: nie ma konfiguracji do użycia.").arg(link);
+    case LinkRefusal::SourceBorrows:
+        return QStringLiteral("Pilot nr %1 sam używa konfiguracji innego pilota.").arg(link);
+    default: return QString();
+    }
 }
 
 void FixSize(QWidget* w, int width, int height)
@@ -396,8 +423,14 @@ void RemotesPage::SG_pltSetEditText(int col, int row, const QString& text)
         uint32_t v = ParseCount(text);
         if (v > uint32_t(MaxLink))
             v = 0;
+        const LinkRefusal why = CheckRemoteLink(m, r, int(v));
+        if (why != LinkRefusal::None) {
+            refuseTypedLink(row, LinkRefusalText(m, r, int(v), why));
+            return;
+        }
         m.cfg(Mem::RemoteLinkTable + r) = uint8_t(v);
-        PurgeLinkedRemotePool(m);
+        // Only this remote's own lists go: the others keep theirs.
+        PurgeLinkedRemotePool(m, r);
         SG_plt->gridModel()->refresh();
         break;
     }
@@ -405,6 +438,18 @@ void RemotesPage::SG_pltSetEditText(int col, int row, const QString& text)
     }
     // Delete and the side panel follow the serial and the link at once.
     selectCell(SG_plt->currentCol(), SG_plt->currentRow());
+}
+
+void RemotesPage::refuseTypedLink(int row, const QString& why)
+{
+    // The editor shows the link that stays, ready to be typed over.
+    if (QLineEdit* e = SG_plt->inplaceEditor()) {
+        e->setText(SG_pltDrawCell(LinkCol, row).text);
+        e->selectAll();
+    }
+    // Not from inside the editor's own signal: the box takes the focus from it.
+    QTimer::singleShot(
+        0, this, [this, why] { context_.host.MessageDlg(why, MsgKind::Warning, MsgButtons::Ok); });
 }
 
 void RemotesPage::SG_pltKeyPress(QChar& key)
@@ -550,12 +595,7 @@ void RemotesPage::selectCell(int col, int row)
     }
 
     // A remote whose configuration another present remote borrows stays.
-    bool deletable = Serial(m, r) != 0;
-    if (deletable && Link(m, r) == 0)
-        for (int i = 0; i < Mem::RemoteCount; ++i)
-            if (Link(m, i) == row && Serial(m, i) != 0)
-                deletable = false;
-    BB_uplt->setEnabled(deletable);
+    BB_uplt->setEnabled(Serial(m, r) != 0 && (Link(m, r) != 0 || RemoteBorrowers(m, r).empty()));
     placeB_p();
 }
 
@@ -667,8 +707,13 @@ void RemotesPage::B_pClick()
     auto* group = new QActionGroup(PopupMenu4);
     group->addAction(N0ORG1);
     N0ORG1->setChecked(current == 0);
+    // A remote others borrow from keeps its own configuration: the menu says why.
+    if (!RemoteBorrowers(m, r).empty()) {
+        PopupMenu4->addSeparator();
+        PopupMenu4->addAction(LendsText(m, r))->setEnabled(false);
+    }
     for (int i = 0; i < Mem::RemoteCount; ++i) {
-        if (i == r || !IsLinkSource(m, i))
+        if (CheckRemoteLink(m, r, i + 1) != LinkRefusal::None)
             continue;
         QAction* a = PopupMenu4->addAction(LinkEntryText(i + 1));
         a->setCheckable(true);
@@ -683,7 +728,8 @@ void RemotesPage::B_pClick()
 void RemotesPage::N0ORG1Click(QAction* entry)
 {
     const int r = popupMenu4Tag_ - Mem::RemoteLinkTable;
-    if (!entry || r < 0 || r >= Mem::RemoteCount)
+    if (!entry || r < 0 || r >= Mem::RemoteCount
+        || CheckRemoteLink(context_.memory, r, entry->data().toInt()) != LinkRefusal::None)
         return;
     // Unlike a typed link, the pool stays: choosing ORG. again brings the old lists back.
     context_.memory.cfg(popupMenu4Tag_) = uint8_t(entry->data().toInt());

@@ -72,6 +72,8 @@ protected:
 private:
     void buildControls();
     void placeB_p();
+    // A typed link the rules refuse: the stored one stays, the user is told why.
+    void refuseTypedLink(int row, const QString& why);
     // The selected key of an own configuration, or false.
     bool ownKey(int& remote, int& key) const;
     // Stores values as the key's list, reads it back into LB_outs and

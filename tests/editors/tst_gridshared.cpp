@@ -1,6 +1,8 @@
 #include "editors/editmask.h"
 #include "editors/gridview.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -143,6 +145,40 @@ private slots:
         QCOMPARE(EditorFreeLength(view), 30);
         QTest::keyClick(e, Qt::Key_B);
         QCOMPARE(stored, QStringLiteral("B") + QString(30, u'A'));
+    }
+
+    // Ctrl+C copies what the cells show: drawn texts, tab-separated, a
+    // check mark as X, unselected cells of the range empty.
+    void copySelectedCells()
+    {
+        auto* model = new GridModel(4, 4, 1, 1);
+        model->setHandlers(
+            [](int col, int row) {
+                GridCell c;
+                c.text = QStringLiteral("%1-%2").arg(col).arg(row);
+                if (col == 2)
+                    c.drawn = QStringLiteral("OUT%1, PULS ").arg(row);
+                if (col == 3)
+                    c.text = row == 1 ? CheckText : QString();
+                return c;
+            },
+            nullptr, nullptr);
+        GridView view(model);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setFocus();
+        view.setCurrentCell(2, 2);
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("OUT2, PULS"));
+
+        view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        view.setCurrentCell(1, 1);
+        QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier);
+        view.selectionModel()->select(model->index(2, 2), QItemSelectionModel::Deselect);
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1-1\tOUT1, PULS\tX\n1-2\t\t"));
     }
 
     void rolesFollowTheCell()

@@ -4,7 +4,9 @@
 #include "editors/outputspage.h"
 #include "pageharness.h"
 
+#include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
 #include <QtTest>
 #include <memory>
 
@@ -196,7 +198,8 @@ private slots:
         QTest::newRow("row 2") << 2 << true << false;
         QTest::newRow("row 1") << 1 << false << false;
         QTest::newRow("row 3") << 3 << false << false;
-        QTest::newRow("Space on row 2") << 2 << true << true;
+        // Space is pressed by accident far too easily to throw every mark away.
+        QTest::newRow("Space on row 2") << 2 << false << true;
         QTest::newRow("Space on row 3") << 3 << false << true;
     }
     void doubleClickAcceptsAll()
@@ -224,6 +227,68 @@ private slots:
         QCOMPARE(outputs.SG_TMS->model()->index(1, 1).data(Qt::BackgroundRole).value<QBrush>().color()
                 == QColor(0xFF, 0x80, 0x80),
             !accepted);
+    }
+
+    // The keyboard's way to accepting all: the grid's menu, then a question.
+    void acceptAllFromTheMenuAsks_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("menu key, Yes") << int(Qt::Key_Menu) << 0 << int(MsgAnswer::Yes);
+        QTest::newRow("menu key, No") << int(Qt::Key_Menu) << 0 << int(MsgAnswer::No);
+        QTest::newRow("Shift+F10, Yes") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << int(MsgAnswer::Yes);
+    }
+    void acceptAllFromTheMenuAsks()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, answer);
+        Fixture f;
+        f.memory.cfg(0x10D1) = 0x05;
+        f.select(0x1234);
+        f.host.answers << MsgAnswer(answer);
+        QTest::keyClick(f.grid(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(f.page->PopupMenuHex->isVisible());
+        QVERIFY(f.page->AcceptAllAction->isEnabled());
+        QTest::keyClick(f.page->PopupMenuHex, Qt::Key_Down);
+        QTest::keyClick(f.page->PopupMenuHex, Qt::Key_Return);
+        QTRY_COMPARE(f.host.messages.size(), 1);
+        QCOMPARE(f.host.messages[0].kind, MsgKind::Confirmation);
+        QCOMPARE(f.host.messages[0].buttons, MsgButtons::YesNo);
+        const bool accepted = answer == int(MsgAnswer::Yes);
+        QCOMPARE(f.memory.ModuleCopy == f.memory.ConfigImage, accepted);
+        QCOMPARE(f.background(2, f.rowOf(0x10D1)) == QColor(0xFF, 0x80, 0x80), !accepted);
+
+        // Nothing left to accept: the entry is there but off.
+        if (accepted) {
+            QTest::keyClick(f.grid(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            QTRY_VERIFY(f.page->PopupMenuHex->isVisible());
+            QVERIFY(!f.page->AcceptAllAction->isEnabled());
+            f.page->PopupMenuHex->close();
+        }
+    }
+
+    // A range is selected with Shift and the arrows and copied as its bytes;
+    // the address column and column 9 add nothing.
+    void rangeCopiesAsHexBytes()
+    {
+        Fixture f;
+        for (int i = 0; i < 16; ++i)
+            f.memory.cfg(0x1016 + i) = uint8_t(0xA0 + i);
+        f.page->refresh();
+        f.select(0x1016);
+        QTest::keyClick(f.grid(), Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(f.grid(), Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(f.grid()->selectionModel()->selectedIndexes().size(), 4);
+        QTest::keyClick(f.grid(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("A0 A1\nA8 A9"));
+
+        // Out to column 9 and back into the address column: bytes only.
+        f.select(0x101F);
+        QTest::keyClick(f.grid(), Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(f.grid(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("A9"));
     }
 
     void fontAndSizesFollowTheFont()

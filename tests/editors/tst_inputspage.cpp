@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(f.at(Mem::SirenTimes + 7), seconds);
     }
 
-    // Any character key toggles its own bit; the other bits stay as they are.
+    // Any printable key toggles its own bit; the other bits stay as they are.
     void triggerBits()
     {
         Fixture f;
@@ -214,6 +214,34 @@ private slots:
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCentre(g, 4, 2));
         QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, cellCentre(g, 4, 2));
         QCOMPARE(f.at(a), 0x84);
+        QCOMPARE(g->inplaceEditor(), nullptr);
+    }
+
+    // Only printable keys toggle IN1/IN2: keys that end, leave or erase never do.
+    void triggerControlKeysChangeNothing_data()
+    {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<int>("key");
+        for (int col : { 3, 4 })
+            for (auto [key, name] : { std::pair { Qt::Key_Return, "Enter" }, { Qt::Key_Escape, "Escape" },
+                     { Qt::Key_Backspace, "Backspace" }, { Qt::Key_Tab, "Tab" },
+                     { Qt::Key_Delete, "Delete" } })
+                QTest::addRow("%s, IN%d", name, col - 2) << col << int(key);
+    }
+    void triggerControlKeysChangeNothing()
+    {
+        QFETCH(int, col);
+        QFETCH(int, key);
+        Fixture f;
+        const int a = Mem::SirenInputs;
+        f.h.memory.cfg(a) = 0x85;
+        f.h.memory.AcceptWritten(a, 1);
+        GridView* g = f.page->SG_syg;
+        g->setFocus();
+        g->setCurrentCell(col, 1);
+        QTest::keyClick(g, Qt::Key(key));
+        QCOMPARE(f.at(a), 0x85);
+        QVERIFY(!f.changed(g, col, 1));
         QCOMPARE(g->inplaceEditor(), nullptr);
     }
 

@@ -9,6 +9,7 @@
 #include "status/livestatus.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -315,9 +316,10 @@ private slots:
         QCOMPARE(f.page->BB_uplt->isEnabled(), serial != 0);
     }
 
-    // A number typed into "Konf." purges the pools of every linked remote;
-    // the link menu does not, so ORG. there brings the lists back.
-    void typedLinkPurgesMenuLinkKeeps()
+    // A number typed into "Konf." purges that remote's own pool entries and
+    // no other remote's; the link menu purges nothing, so ORG. there brings
+    // the lists back.
+    void typedLinkPurgesItsOwnMenuLinkKeeps()
     {
         Fixture f;
         for (int r = 0; r < 5; ++r)
@@ -345,8 +347,10 @@ private slots:
         for (int j = 0; j < Mem::PoolEntries; ++j) {
             const int owner = f.m().cfg(pool(j)) & 0x1F;
             if (f.m().cfg(pool(j) + 1) != 0)
-                QCOMPARE(owner, 1);
+                QVERIFY(owner != 2);
         }
+        QCOMPARE(f.m().cfg(pool(2) + 1), Out1Pulse); // remote 4 borrows too: its entry stays
+        QCOMPARE(f.m().cfg(pool(3) + 1), Out3On);
         QCOMPARE(f.m().cfg(keyTable(2, 0)), Out1Pulse);
         QCOMPARE(f.m().cfg(keyTable(3, 1)), Out3On);
         QCOMPARE(f.text(4, 3), f.text(4, 5));
@@ -364,6 +368,101 @@ private slots:
         f.page->N0ORG1->trigger();
         f.page->PopupMenu4->close();
         QCOMPARE(f.text(4, 3), QStringLiteral("OUT1, PULS"));
+    }
+
+    // A typed link obeys the rules of the link menu. A refused one changes
+    // no byte, puts the stored link back into the editor and says why.
+    void typedLinkFollowsTheMenuRules_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("link"); // afterwards
+        QTest::addColumn<QString>("refusal"); // empty: taken
+        QTest::newRow("a source") << 3 << "5" << 5 << "";
+        QTest::newRow("own configuration") << 2 << "0" << 0 << "";
+        QTest::newRow("itself") << 3 << "3" << 0 << "Pilot nie może używać konfiguracji samego siebie.";
+        QTest::newRow("an empty slot")
+            << 3 << "4" << 0 << "Pilot nr 4 nie jest wpisany: nie ma konfiguracji do użycia.";
+        QTest::newRow("a remote that borrows")
+            << 3 << "2" << 0 << "Pilot nr 2 sam używa konfiguracji innego pilota.";
+        QTest::newRow("a remote that lends")
+            << 1 << "5" << 0
+            << "Konfiguracji tego pilota używa: pilot nr 2.\n"
+               "Dopóki tak jest, nie może on używać konfiguracji innego pilota.";
+    }
+    void typedLinkFollowsTheMenuRules()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, typed);
+        QFETCH(int, link);
+        QFETCH(QString, refusal);
+        Fixture f;
+        // Remote 2 borrows from remote 1 and keeps lists of its own; 4 is empty.
+        for (int r : { 0, 1, 2, 4 })
+            f.setRemote(r, 100 + r);
+        for (int r : { 0, 1, 2, 4 })
+            f.setKey(r, 1, { Out1Pulse, Out3On, Out5Off });
+        f.m().cfg(Mem::RemoteLinkTable + 1) = 1;
+        f.m().ModuleCopy = f.m().ConfigImage;
+        const MemoryImage before = f.m().ConfigImage;
+
+        f.select(3, row);
+        QTest::keyClicks(f.page->SG_plt, typed);
+        const int r = row - 1;
+        QCOMPARE(int(f.m().cfg(Mem::RemoteLinkTable + r)), link);
+        if (!refusal.isEmpty()) {
+            QVERIFY(f.m().ConfigImage == before);
+            QTRY_COMPARE(f.h.host.messages.size(), 1);
+            QCOMPARE(f.h.host.messages[0].text, refusal);
+            QCOMPARE(f.h.host.messages[0].kind, MsgKind::Warning);
+            QLineEdit* e = f.page->SG_plt->inplaceEditor();
+            QVERIFY(e);
+            QCOMPARE(e->text().trimmed(), QString()); // ORG. still, ready to be typed over
+            QVERIFY(e->hasSelectedText() || e->text().isEmpty());
+            return;
+        }
+        // Only the edited remote's own entries may go; every other list stays.
+        for (int j = 0; j < Mem::PoolEntries; ++j) {
+            const size_t a = size_t(pool(j));
+            if ((before[a] & 0x1F) != r)
+                QCOMPARE(f.m().cfg(int(a) + 1), before[a + 1]);
+            else if (link != 0)
+                QCOMPARE(f.m().cfg(int(a) + 1), uint8_t(0));
+        }
+        QCOMPARE(f.m().cfg(keyTable(r, 1)), Out1Pulse);
+        QTest::qWait(10);
+        QVERIFY(f.h.host.messages.isEmpty());
+    }
+
+    // A remote others borrow from cannot be linked itself: the link menu
+    // offers nothing but its own configuration and says who borrows.
+    void lenderIsOfferedNoLink()
+    {
+        Fixture f;
+        f.setRemote(0, 100);
+        f.setRemote(1, 101, 1);
+        f.setRemote(2, 102);
+        f.setRemote(3, 103, 1);
+        f.setKey(0, 0, { Out1Pulse });
+        f.select(3, 1);
+        QTest::keyClick(f.page->SG_plt, Qt::Key_F4);
+        QTRY_VERIFY(f.page->PopupMenu4->isVisible());
+        QCOMPARE(f.linkEntries(),
+            QStringList({ "ORG. *", "", "Konfiguracji tego pilota używa: pilot nr 2, pilot nr 4" }));
+        QVERIFY(!f.page->PopupMenu4->actions().last()->isEnabled());
+        f.page->PopupMenu4->close();
+
+        // Once nobody present borrows, remote 1 may take a link.
+        f.setRemote(1, 0, 1);
+        f.setRemote(3, 0, 1);
+        f.select(3, 1);
+        f.page->B_p->click();
+        QTRY_VERIFY(f.page->PopupMenu4->isVisible());
+        QCOMPARE(f.linkEntries(), QStringList({ "ORG. *", "3: pilot nr 3" }));
+        f.page->PopupMenu4->actions().last()->trigger();
+        f.page->PopupMenu4->close();
+        QCOMPARE(f.m().cfg(Mem::RemoteLinkTable), uint8_t(3));
+        QCOMPARE(f.text(4, 1), QString()); // remote 3 has no assignment on key 1
     }
 
     void buttonFollowsRowAndScroll()
