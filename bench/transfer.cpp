@@ -247,8 +247,11 @@ int main(int argc, char** argv)
         QFile config(dir.filePath(QStringLiteral("ser2net.yaml")));
         if (!config.open(QIODevice::WriteOnly))
             return 1;
+        // ser2net by default holds what the line brings until it has been
+        // quiet for two characters (up to 20 ms a reply): a server setting,
+        // switched off here so that the figures are ours.
         config.write(QStringLiteral("%YAML 1.1\n---\nconnection: &kvrsim\n  accepter: %1tcp,127.0.0.1,%2\n"
-                                    "  connector: serialdev,%3,4800n81,local\n")
+                                    "  connector: serialdev,%3,4800n81,local\n  options:\n    chardelay: false\n")
                          .arg(network == QLatin1String("rfc2217") ? QStringLiteral("telnet(rfc2217),") : QString())
                          .arg(tcp)
                          .arg(portName)
