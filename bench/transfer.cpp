@@ -250,15 +250,17 @@ int main(int argc, char** argv)
         // ser2net by default holds what the line brings until it has been
         // quiet for two characters (up to 20 ms a reply): a server setting,
         // switched off here so that the figures are ours.
-        config.write(QStringLiteral("%YAML 1.1\n---\nconnection: &kvrsim\n  accepter: %1tcp,127.0.0.1,%2\n"
-                                    "  connector: serialdev,%3,4800n81,local\n  options:\n    chardelay: false\n")
-                         .arg(network == QLatin1String("rfc2217") ? QStringLiteral("telnet(rfc2217),") : QString())
-                         .arg(tcp)
-                         .arg(portName)
-                         .toUtf8());
+        config.write(
+            QStringLiteral("%YAML 1.1\n---\nconnection: &kvrsim\n  accepter: %1tcp,127.0.0.1,%2\n"
+                           "  connector: serialdev,%3,4800n81,local\n  options:\n    chardelay: false\n")
+                .arg(network == QLatin1String("rfc2217") ? QStringLiteral("telnet(rfc2217),") : QString())
+                .arg(tcp)
+                .arg(portName)
+                .toUtf8());
         config.close();
         server.setProcessChannelMode(QProcess::ForwardedChannels);
-        server.start(QStringLiteral("ser2net"), { QStringLiteral("-n"), QStringLiteral("-c"), config.fileName() });
+        server.start(
+            QStringLiteral("ser2net"), { QStringLiteral("-n"), QStringLiteral("-c"), config.fileName() });
         if (!server.waitForStarted(5000) || server.waitForFinished(500)) {
             std::fprintf(stderr, "ser2net did not start (scripts/kvr installs it)\n");
             return 1;
@@ -379,8 +381,8 @@ int main(int argc, char** argv)
     if (!network.isEmpty()) {
         // A device server adds its own gathering delay to every reply.
         const double pcMedianMs = percentile(pcUs, 0.5) / 1000;
-        std::printf("  full read at most 1.05 x the reference:  %.3f x            %s\n", readMedianMs / readRefMs,
-            verdict(readMedianMs <= 1.05 * readRefMs));
+        std::printf("  full read at most 1.05 x the reference:  %.3f x            %s\n",
+            readMedianMs / readRefMs, verdict(readMedianMs <= 1.05 * readRefMs));
         std::printf("  reply to request, PC side, median < 1 ms:  %.3f ms          %s\n", pcMedianMs,
             verdict(!pcUs.empty() && pcMedianMs < 1));
         return 0;

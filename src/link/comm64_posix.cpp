@@ -501,7 +501,8 @@ bool LocalPort::Open()
 
         fd = opened;
         if (!applyBaudRate())
-            fail(PortProblem::Settings, QString::fromUtf8("prędkość %1 bit/s").arg(BaudRateValue(port.BaudRate())));
+            fail(PortProblem::Settings,
+                QString::fromUtf8("prędkość %1 bit/s").arg(BaudRateValue(port.BaudRate())));
         if (!applyParity())
             fail(PortProblem::Settings, QString::fromUtf8("parzystość"));
         if (!applyStopbits())
@@ -528,7 +529,8 @@ bool LocalPort::Open()
         st->mask = EventMask(port.MonitorEvents());
         st->baud = BaudRateValue(port.BaudRate());
         counters = readCounters(fd);
-        std::thread(&LocalPort::run, st, (QStringLiteral("TC32Thread: ") + port.DeviceName()).toUtf8()).detach();
+        std::thread(&LocalPort::run, st, (QStringLiteral("TC32Thread: ") + port.DeviceName()).toUtf8())
+            .detach();
         FTC32Thread = st;
         wakeWrite = pipeFds[1];
         return true;

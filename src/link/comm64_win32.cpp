@@ -333,7 +333,8 @@ bool LocalPort::Open()
             CloseHandle(FHandle);
         FHandle = INVALID_HANDLE_VALUE;
         if (!hasError())
-            setError(TComm64::ProblemText(PortProblem::Other, port.DeviceName(), QString::fromUtf8("błąd systemu")));
+            setError(TComm64::ProblemText(
+                PortProblem::Other, port.DeviceName(), QString::fromUtf8("błąd systemu")));
         return false;
     }
 }

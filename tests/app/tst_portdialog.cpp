@@ -60,11 +60,16 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("problem"); // empty: taken as the port
-        QTest::newRow("rfc2217") << "rfc2217://127.0.0.1:4001" << "";
-        QTest::newRow("raw, IPv6") << "socket://[::1]:4001" << "";
-        QTest::newRow("no port yet") << "rfc2217://127.0.0.1" << "numeru portu";
-        QTest::newRow("IPv6 unbracketed") << "socket://::1:4001" << "nawiasy";
-        QTest::newRow("port out of range") << "socket://host:70000" << "65535";
+        QTest::newRow("rfc2217") << "rfc2217://127.0.0.1:4001"
+                                 << "";
+        QTest::newRow("raw, IPv6") << "socket://[::1]:4001"
+                                   << "";
+        QTest::newRow("no port yet") << "rfc2217://127.0.0.1"
+                                     << "numeru portu";
+        QTest::newRow("IPv6 unbracketed") << "socket://::1:4001"
+                                          << "nawiasy";
+        QTest::newRow("port out of range") << "socket://host:70000"
+                                           << "65535";
     }
     void typedNetworkAddress()
     {

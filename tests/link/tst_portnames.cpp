@@ -41,8 +41,8 @@ private slots:
         QTest::addColumn<int>("port");
         QTest::addColumn<QString>("problem");
         QTest::newRow("raw, IPv4") << "socket://127.0.0.1:4001" << false << "127.0.0.1" << 4001 << "";
-        QTest::newRow("rfc2217, name, any case") << "RFC2217://serial-box.site.lan:2217" << true
-                                                 << "serial-box.site.lan" << 2217 << "";
+        QTest::newRow("rfc2217, name, any case")
+            << "RFC2217://serial-box.site.lan:2217" << true << "serial-box.site.lan" << 2217 << "";
         QTest::newRow("IPv6 in brackets") << "rfc2217://[::1]:65535" << true << "::1" << 65535 << "";
         QTest::newRow("IPv6 without brackets") << "socket://::1:4001" << false << "" << 0 << "nawiasy";
         QTest::newRow("no port") << "socket://localhost" << false << "" << 0 << "numeru portu";
