@@ -551,8 +551,10 @@ void NetThread::run(std::shared_ptr<NetThread> st)
         if (mask) {
             if (!EventHandOver::handOver(st, mask))
                 break;
-            std::lock_guard lock(st->io);
-            handedLevel = int(st->rx.size());
+            if (mask & CommEvent::RxChar) {
+                std::lock_guard lock(st->io);
+                handedLevel = int(st->rx.size());
+            }
             continue;
         }
 
