@@ -4,7 +4,9 @@
 // line (kvrsim's log: end of its reply to the arrival of our next request).
 // The TARGETS block at the end holds the figures that count.
 //
-//   bench_transfer [reads] [baud]   (defaults 5 and 4800; baud 0 = unpaced)
+//   bench_transfer [reads] [baud] [socket|rfc2217]   (defaults 5 and 4800;
+//                  baud 0 = unpaced; the third puts Debian's ser2net between
+//                  us and kvrsim, on loopback, and opens it by that network name)
 //   KVRSIM_LOG=FILE keeps kvrsim's log there for a closer look.
 #include "link/comm64.h"
 #include "link/frame.h"
@@ -214,6 +216,11 @@ int main(int argc, char** argv)
         Baud = std::max(0, atoi(argv[2]));
         ByteUs = Baud > 0 ? 10.0 * 1e6 / Baud : 0.0;
     }
+    const QString network = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    if (!network.isEmpty() && network != QLatin1String("socket") && network != QLatin1String("rfc2217")) {
+        std::fprintf(stderr, "the third argument is socket or rfc2217\n");
+        return 2;
+    }
     QTemporaryDir dir;
     const QString logPath = qEnvironmentVariableIsSet("KVRSIM_LOG")
         ? qEnvironmentVariable("KVRSIM_LOG")
@@ -233,6 +240,34 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    QString portName = first.mid(5);
+    QProcess server;
+    if (!network.isEmpty()) {
+        const int tcp = 47000 + int(QCoreApplication::applicationPid() % 1000);
+        QFile config(dir.filePath(QStringLiteral("ser2net.yaml")));
+        if (!config.open(QIODevice::WriteOnly))
+            return 1;
+        // ser2net by default holds what the line brings until it has been
+        // quiet for two characters (up to 20 ms a reply): a server setting,
+        // switched off here so that the figures are ours.
+        config.write(
+            QStringLiteral("%YAML 1.1\n---\nconnection: &kvrsim\n  accepter: %1tcp,127.0.0.1,%2\n"
+                           "  connector: serialdev,%3,4800n81,local\n  options:\n    chardelay: false\n")
+                .arg(network == QLatin1String("rfc2217") ? QStringLiteral("telnet(rfc2217),") : QString())
+                .arg(tcp)
+                .arg(portName)
+                .toUtf8());
+        config.close();
+        server.setProcessChannelMode(QProcess::ForwardedChannels);
+        server.start(
+            QStringLiteral("ser2net"), { QStringLiteral("-n"), QStringLiteral("-c"), config.fileName() });
+        if (!server.waitForStarted(5000) || server.waitForFinished(500)) {
+            std::fprintf(stderr, "ser2net did not start (scripts/kvr installs it)\n");
+            return 1;
+        }
+        portName = QStringLiteral("%1://127.0.0.1:%2").arg(network).arg(tcp);
+    }
+
     QElapsedTimer clock;
     clock.start();
     TComm64 comm;
@@ -243,7 +278,7 @@ int main(int argc, char** argv)
     ControllerMemory memory(identity);
     CommandEngine engine(port, memory, identity, host);
     host.engine = &engine;
-    comm.setDeviceName(first.mid(5));
+    comm.setDeviceName(portName);
     comm.setBaudRate(cbr4800);
     comm.OnRxCharSignal = [&](TComm64*, int count) { engine.Link.CommRxCharSignal(&comm, count); };
     if (!comm.Open()) {
@@ -289,6 +324,10 @@ int main(int argc, char** argv)
     const double writeMs = double(host.endNs - host.startNs) / 1e6;
 
     comm.Close();
+    if (server.state() == QProcess::Running) {
+        server.terminate();
+        server.waitForFinished(3000);
+    }
     sim.write("quit\n");
     sim.waitForFinished(3000);
     size_t requests = 0;
@@ -306,7 +345,7 @@ int main(int argc, char** argv)
     const double gapWorstMs = percentile(lineUs, 1.0) / 1000;
     const auto verdict = [](bool met) { return met ? "met" : "NOT MET"; };
 
-    std::printf("full read (1024 bytes, 8 blocks of 128), %d runs\n", reads);
+    std::printf("full read (1024 bytes, 8 blocks of 128), %d runs, port %s\n", reads, qPrintable(portName));
     std::printf("  line time of kvrsim's replies + 500 ms pause %8.1f ms   <- reference\n", readRefMs);
     std::printf("  (a real line also carries our requests:       %8.1f ms)\n", bothWireMs + 500);
     std::printf("  measured median / worst                       %8.1f / %.1f ms\n", readMedianMs,
@@ -339,6 +378,15 @@ int main(int argc, char** argv)
               .arg(QString::fromLatin1(load.readLine()).section(QLatin1Char(' '), 0, 2))
         : QString();
     std::printf("\nTARGETS%s\n", qPrintable(loadText));
+    if (!network.isEmpty()) {
+        // A device server adds its own gathering delay to every reply.
+        const double pcMedianMs = percentile(pcUs, 0.5) / 1000;
+        std::printf("  full read at most 1.05 x the reference:  %.3f x            %s\n",
+            readMedianMs / readRefMs, verdict(readMedianMs <= 1.05 * readRefMs));
+        std::printf("  reply to request, PC side, median < 1 ms:  %.3f ms          %s\n", pcMedianMs,
+            verdict(!pcUs.empty() && pcMedianMs < 1));
+        return 0;
+    }
     std::printf("  full read within 3 %% of the reference:  median %+.2f %%          %s\n", readOverPct,
         verdict(std::abs(readOverPct) <= 3.0));
     std::printf("  reply to request on the line, median < 2 ms, worst < 10 ms:  %.3f / %.3f ms   %s\n",

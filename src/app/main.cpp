@@ -21,8 +21,8 @@ namespace
 const QString AppId = QStringLiteral(KVR_APP_ID);
 const QString Description
     = QStringLiteral("Konfiguracja i serwis kontrolera alarmowego KVR-210.\n"
-                     "Zmienna środowiskowa KVRSOFT_PORT (np. /dev/ttyUSB0) wybiera port na to uruchomienie;\n"
-                     "port zapamiętany w ustawieniach pozostaje bez zmian.");
+                     "Zmienna środowiskowa KVRSOFT_PORT (np. /dev/ttyUSB0 albo rfc2217://127.0.0.1:4001)\n"
+                     "wybiera port na to uruchomienie; port zapamiętany w ustawieniach pozostaje bez zmian.");
 const QString ServiceModeHelp = QStringLiteral("Tryb serwisowy (tylko jako pierwszy argument).");
 const QString HelpOptionHelp = QStringLiteral("Wyświetla tę pomoc.");
 const QString VersionOptionHelp = QStringLiteral("Wyświetla numer wersji.");

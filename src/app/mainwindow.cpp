@@ -603,6 +603,7 @@ void TForm1::CommLost()
     // Shown closed at once, with the reason; the indicator or the port
     // dialog opens it again once the adapter is back.
     portLost_ = true;
+    Engine.PortLost();
     Memo1Add(TraceStamp() + QStringLiteral(">> ") + Comm.LastError());
     StatusPanels[0]->setToolTip(Comm.LastError());
     showRadioEvent(Comm.LastError());

@@ -1,6 +1,7 @@
 #include "app/portdialog.h"
 
 #include "link/comm64.h"
+#include "link/netportname.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -11,8 +12,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QVBoxLayout>
+
+namespace
+{
+const QString NetworkExample = QStringLiteral("rfc2217://HOST:PORT");
+const QString NetworkHelp = QString::fromUtf8(
+    "Sterownik za serwerem portu szeregowego: wpisz socket://HOST:PORT (surowe bajty) "
+    "albo rfc2217://HOST:PORT (Telnet z RFC 2217), np. rfc2217://192.168.1.20:4001 "
+    "lub rfc2217://[fd00::20]:4001.\n"
+    "Hasło serwisowe biegnie łączem jawnym tekstem: do odległego obiektu łącz się tylko przez VPN "
+    "albo tunel SSH (ssh -L 4001:serwer:4001 obiekt, a potem socket://localhost:4001).");
+} // namespace
 
 TFormComm::TFormComm(TComm64& comm, std::function<QStringList()> portNames, QWidget* parent)
     : QDialog(parent, Qt::Tool)
@@ -26,26 +39,42 @@ TFormComm::TFormComm(TComm64& comm, std::function<QStringList()> portNames, QWid
 
     GroupBox4 = new QGroupBox(this);
     GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
-    auto* row = new QHBoxLayout(GroupBox4);
     Label3 = new QLabel(QStringLiteral("Port RS-232:"), GroupBox4);
     Label3->setObjectName(QStringLiteral("Label3"));
     CCB1 = new QComboBox(GroupBox4);
     CCB1->setObjectName(QStringLiteral("CCB1"));
     CCB1->setMinimumWidth(150);
-    // Outside Windows, ports have paths that no list can foresee (adapters,
-    // pseudo-terminals): a typed path is accepted too.
-    const bool typedPaths = QSysInfo::productType() != QLatin1String("windows");
-    CCB1->setEditable(typedPaths);
+    // A serial device server's address is typed; so, outside Windows, are
+    // paths that no list can foresee (adapters, pseudo-terminals).
+    CCB1->setEditable(true);
     CCB1->setInsertPolicy(QComboBox::NoInsert);
+    CCB1->lineEdit()->setPlaceholderText(NetworkExample);
+    CCB1->setAccessibleName(QStringLiteral("Port RS-232"));
+    CCB1->setToolTip(NetworkHelp);
     Label3->setBuddy(CCB1);
-    Label3->setBuddy(CCB1);
+    auto* column = new QVBoxLayout(GroupBox4);
+    auto* row = new QHBoxLayout;
     row->addWidget(Label3);
     row->addWidget(CCB1, 1);
+    column->addLayout(row);
+    LabelAddress = new QLabel(GroupBox4);
+    LabelAddress->setObjectName(QStringLiteral("LabelAddress"));
+    LabelAddress->setAccessibleName(QString::fromUtf8("Błąd adresu"));
+    LabelAddress->setWordWrap(true);
+    LabelAddress->setStyleSheet(QStringLiteral("color: #C00000"));
+    LabelAddress->setVisible(false);
+    column->addWidget(LabelAddress);
+    LabelNetwork = new QLabel(NetworkHelp, GroupBox4);
+    LabelNetwork->setObjectName(QStringLiteral("LabelNetwork"));
+    LabelNetwork->setAccessibleName(QString::fromUtf8("Port sieciowy"));
+    LabelNetwork->setWordWrap(true);
+    LabelNetwork->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(LabelNetwork);
     lay->addWidget(GroupBox4);
     connect(CCB1, &QComboBox::textActivated, this, &TFormComm::CCB1Change);
-    if (typedPaths)
-        connect(CCB1->lineEdit(), &QLineEdit::editingFinished, this,
-            [this] { CCB1Change(CCB1->currentText().trimmed()); });
+    connect(CCB1->lineEdit(), &QLineEdit::textEdited, this, &TFormComm::showTypedProblem);
+    connect(CCB1->lineEdit(), &QLineEdit::editingFinished, this,
+        [this] { CCB1Change(CCB1->currentText().trimmed()); });
 
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("Panel1"));
@@ -117,8 +146,9 @@ void TFormComm::FormShow()
     CCB1->clear();
     CCB1->addItems(portNames_());
     CCB1->setCurrentIndex(CCB1->findText(comm_.DeviceName()));
-    if (CCB1->isEditable() && CCB1->currentIndex() < 0)
+    if (CCB1->currentIndex() < 0)
         CCB1->setEditText(comm_.DeviceName());
+    LabelAddress->setVisible(false);
     if (auto* b = baud_->button(int(comm_.BaudRate())))
         b->setChecked(true);
     const int dataItem = int(comm_.Databits()) - int(da6);
@@ -131,9 +161,38 @@ void TFormComm::FormShow()
         b->setChecked(true);
 }
 
+QString TFormComm::TypedNameProblem(const QString& text) const
+{
+    if (text.isEmpty())
+        return QString::fromUtf8("Wybierz port albo wpisz adres.");
+    QString why;
+    if (IsNetworkPortName(text)) {
+        if (!ParseNetPortName(text, &why))
+            return QString::fromUtf8("Adres portu sieciowego: %1.").arg(why);
+        return QString();
+    }
+    // Outside Windows any path may be a port: the opening says what is wrong with it.
+    static const QRegularExpression com(
+        QStringLiteral("^COM[0-9]{1,2}$"), QRegularExpression::CaseInsensitiveOption);
+    if (QSysInfo::productType() != QLatin1String("windows") || CCB1->findText(text) >= 0
+        || com.match(text).hasMatch())
+        return QString();
+    return QString::fromUtf8("Nieznany port. Wybierz port z listy albo wpisz adres socket://HOST:PORT "
+                             "lub rfc2217://HOST:PORT.");
+}
+
+void TFormComm::showTypedProblem(const QString& text)
+{
+    const QString problem = TypedNameProblem(text.trimmed());
+    LabelAddress->setText(problem);
+    LabelAddress->setVisible(!problem.isEmpty());
+}
+
 void TFormComm::CCB1Change(const QString& text)
 {
-    if (!text.isEmpty())
+    showTypedProblem(text);
+    // A name that cannot be used leaves the port as it was.
+    if (TypedNameProblem(text).isEmpty())
         comm_.setDeviceName(text);
 }
 

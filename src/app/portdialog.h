@@ -30,9 +30,15 @@ public:
     QGroupBox* RadioGroup5 = nullptr;
     QCheckBox* CheckBoxDTR = nullptr;
     QCheckBox* CheckBoxRTS = nullptr;
+    // What is wrong with a typed network address, as it is typed.
+    QLabel* LabelAddress = nullptr;
+    // The two forms of a network address, and how to reach a remote site safely.
+    QLabel* LabelNetwork = nullptr;
 
     void FormShow();
     void CCB1Change(const QString& text);
+    // Why a typed port name cannot be used; empty when it can.
+    QString TypedNameProblem(const QString& text) const;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -40,6 +46,8 @@ protected:
 private:
     QGroupBox* radioGroup(
         const char* name, const QString& title, const QStringList& items, QButtonGroup*& buttons);
+
+    void showTypedProblem(const QString& text);
 
     TComm64& comm_;
     std::function<QStringList()> portNames_;

@@ -2,7 +2,9 @@
 // which the event handlers run.
 #include "link/comm64.h"
 
+#include "link/comm64_backend.h"
 #include "link/comm64_handover.h"
+#include "link/netportname.h"
 
 #include <QMetaObject>
 #include <array>
@@ -76,32 +78,139 @@ QString TComm64::StrStatus(int mask)
     return out;
 }
 
+TComm64::TComm64(QObject* owner)
+    : QObject(owner)
+    , FIsWin9x(IsWin9x())
+    , d_(LocalPortBackend(*this))
+{
+}
+
+TComm64::~TComm64()
+{
+    Close();
+}
+
+bool TComm64::Open()
+{
+    lastError_.clear();
+    Close();
+    // The one place where a port's name decides what kind of port it is.
+    d_ = IsNetworkPortName(FDeviceName) ? NetworkPortBackend(*this) : LocalPortBackend(*this);
+    return d_->Open();
+}
+
+void TComm64::Close()
+{
+    d_->Close();
+}
+
+bool TComm64::Enabled()
+{
+    return d_->Enabled();
+}
+
+int TComm64::_Write_(const uint8_t* buffer, int count)
+{
+    return d_->_Write_(buffer, count);
+}
+
+int TComm64::_Read_(uint8_t* buffer, int count)
+{
+    return d_->_Read_(buffer, count);
+}
+
+int TComm64::Write(const uint8_t* buffer, int count)
+{
+    return d_->Write(buffer, count);
+}
+
+int TComm64::Read(uint8_t* buffer, int count)
+{
+    return d_->Read(buffer, count);
+}
+
+int TComm64::InQueCount()
+{
+    return d_->InQueCount();
+}
+
+int TComm64::OutQueCount()
+{
+    return d_->OutQueCount();
+}
+
+void TComm64::PurgeIn()
+{
+    d_->PurgeIn();
+}
+
+void TComm64::PurgeOut()
+{
+    d_->PurgeOut();
+}
+
+void TComm64::SetReceiveWanted(int bytes)
+{
+    d_->SetReceiveWanted(bytes);
+}
+
+bool TComm64::DTR(int state)
+{
+    return d_->DTR(state);
+}
+
+bool TComm64::RTS(int state)
+{
+    return d_->RTS(state);
+}
+
+bool TComm64::BREAK_(int state)
+{
+    return d_->BREAK_(state);
+}
+
+bool TComm64::GetCTS()
+{
+    bool cts = false;
+    return modemCts(cts) && cts;
+}
+
+bool TComm64::modemCts(bool& cts)
+{
+    return d_->modemCts(cts);
+}
+
+TComm64::LineStatus TComm64::readLineStatus()
+{
+    return d_->readLineStatus();
+}
+
 void TComm64::setBaudRate(TBaudRate v)
 {
     FBaudRate = v;
     if (Enabled())
-        applyBaudRate();
+        d_->applyBaudRate();
 }
 
 void TComm64::setParity(TParity v)
 {
     FParity = v;
     if (Enabled())
-        applyParity();
+        d_->applyParity();
 }
 
 void TComm64::setStopbits(TStopbits v)
 {
     FStopbits = v;
     if (Enabled())
-        applyStopbits();
+        d_->applyStopbits();
 }
 
 void TComm64::setDatabits(TDatabits v)
 {
     FDatabits = v;
     if (Enabled())
-        applyDatabits();
+        d_->applyDatabits();
 }
 
 QString TComm64::ProblemText(PortProblem problem, const QString& path, const QString& detail)
@@ -125,6 +234,23 @@ QString TComm64::ProblemText(PortProblem problem, const QString& path, const QSt
                                  "Podłącz je i otwórz port ponownie.")
             .arg(path);
     case PortProblem::Other: break;
+    case PortProblem::BadAddress:
+        return QString::fromUtf8("Niepoprawny adres portu sieciowego %1: %2. Wpisz socket://HOST:PORT "
+                                 "albo rfc2217://HOST:PORT.")
+            .arg(path, detail);
+    case PortProblem::HostNotFound: return cannot + QString::fromUtf8("nie znaleziono hosta %1.").arg(detail);
+    case PortProblem::Refused:
+        return cannot
+            + QString::fromUtf8("serwer odmówił połączenia. Sprawdź adres, numer portu i czy serwer "
+                                "portu szeregowego działa.");
+    case PortProblem::NoAnswer:
+        return cannot + QString::fromUtf8("brak odpowiedzi serwera w ciągu %1 s.").arg(detail);
+    case PortProblem::SettingsRefused:
+        return cannot + QString::fromUtf8("serwer odrzucił ustawienia portu (%1).").arg(detail);
+    case PortProblem::ServerClosed:
+        return QString::fromUtf8("Port %1 zamknięty: serwer zakończył połączenie. "
+                                 "Otwórz port ponownie, gdy serwer będzie dostępny.")
+            .arg(path);
     }
     return cannot + detail;
 }
@@ -133,7 +259,7 @@ void TComm64::lineLost()
 {
     if (!Enabled())
         return;
-    lastError_ = ProblemText(PortProblem::Lost, FDeviceName);
+    lastError_ = d_->lostText();
     Close();
     // Later, from the event loop: the caller may be in the middle of a transfer.
     QMetaObject::invokeMethod(

@@ -2,7 +2,9 @@
 // TComm64: the serial port component. Opens a port by name, applies the line
 // settings and runs an event thread that hands every port event over to the
 // thread owning the component, where the handlers run one at a time in a
-// fixed order. Backends: comm64_posix.cpp (termios) and comm64_win32.cpp.
+// fixed order. Backends: the local port (comm64_posix.cpp on termios,
+// comm64_win32.cpp) and a serial device server on the network
+// (comm64_net.cpp), chosen by the port's name when it is opened.
 #include "link/framelink.h"
 
 #include <QObject>
@@ -72,7 +74,22 @@ uint32_t EventMask(TC32EventState events);
 int BaudRateValue(TBaudRate rate);
 
 // Why a port cannot be used, for the words the user sees.
-enum class PortProblem { Missing, NoPermission, InUse, NotSerial, Settings, Lost, Other };
+enum class PortProblem {
+    Missing,
+    NoPermission,
+    InUse,
+    NotSerial,
+    Settings,
+    Lost,
+    Other,
+    // A serial device server on the network.
+    BadAddress,
+    HostNotFound,
+    Refused,
+    NoAnswer,
+    SettingsRefused,
+    ServerClosed
+};
 
 class TComm64;
 using TNotifyEvent = std::function<void(TComm64* Sender)>;
@@ -155,28 +172,23 @@ public:
     // never from inside a transfer.
     TNotifyEvent OnPortLost;
 
-    struct Backend;
-
-private:
-    friend struct Backend;
-    friend struct EventHandOver;
     // What the dispatcher reads (and clears) from the driver before the handlers run.
     struct LineStatus {
         int errors = 0;
         int inQueue = 0;
         bool dsrHold = false;
     };
+    struct Backend;
+
+private:
+    friend struct Backend;
+    friend struct EventHandOver;
     // Runs the handlers for one event mask, on the owner thread.
     void dispatch(uint32_t mask);
     // Owner thread: closes a port that went away and reports it.
     void lineLost();
     LineStatus readLineStatus();
     bool modemCts(bool& cts);
-    // Each replaces only its own setting on the open port.
-    bool applyBaudRate();
-    bool applyParity();
-    bool applyStopbits();
-    bool applyDatabits();
 
     bool FIsWin9x = false;
     QString FDeviceName = QStringLiteral("COM2");

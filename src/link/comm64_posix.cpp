@@ -3,7 +3,7 @@
 // event thread waits until the handlers have run. That wait also ends when
 // the port is closed, so Close never waits on the thread that is handing over
 // the very event whose handler called Close.
-#include "link/comm64.h"
+#include "link/comm64_backend.h"
 #include "link/comm64_handover.h"
 
 #include <QFile>
@@ -188,7 +188,12 @@ struct TC32Thread : EventHandOver {
     std::atomic<int> rxWanted { 1 }; // hand received bytes over once this many wait
 };
 
-struct TComm64::Backend {
+namespace
+{
+struct LocalPort final : TComm64::Backend {
+    using Backend::Backend;
+    ~LocalPort() override { LocalPort::Close(); }
+
     int fd = -1;
     int wakeWrite = -1;
     std::shared_ptr<TC32Thread> FTC32Thread;
@@ -217,9 +222,37 @@ struct TComm64::Backend {
     }
 
     static void run(std::shared_ptr<TC32Thread> st, QByteArray name);
-};
 
-void TComm64::Backend::run(std::shared_ptr<TC32Thread> st, QByteArray name)
+    bool Open() override;
+    void Close() override;
+    bool Enabled() override { return fd >= 0; }
+    int _Write_(const uint8_t* buffer, int count) override;
+    int _Read_(uint8_t* buffer, int count) override;
+    int Write(const uint8_t* buffer, int count) override;
+    int Read(uint8_t* buffer, int count) override;
+    int InQueCount() override;
+    int OutQueCount() override;
+    void PurgeIn() override;
+    void PurgeOut() override;
+    void SetReceiveWanted(int bytes) override;
+    bool DTR(int state) override;
+    bool RTS(int state) override;
+    bool BREAK_(int state) override;
+    bool modemCts(bool& cts) override;
+    TComm64::LineStatus readLineStatus() override;
+    bool applyBaudRate() override;
+    bool applyParity() override;
+    bool applyStopbits() override;
+    bool applyDatabits() override;
+};
+} // namespace
+
+std::unique_ptr<TComm64::Backend> LocalPortBackend(TComm64& port)
+{
+    return std::make_unique<LocalPort>(port);
+}
+
+void LocalPort::run(std::shared_ptr<TC32Thread> st, QByteArray name)
 {
 #ifdef __linux__
     pthread_setname_np(pthread_self(), name.left(15).constData());
@@ -411,18 +444,6 @@ void TComm64::Backend::run(std::shared_ptr<TC32Thread> st, QByteArray name)
     st->markFinished();
 }
 
-TComm64::TComm64(QObject* owner)
-    : QObject(owner)
-    , FIsWin9x(IsWin9x())
-    , d_(std::make_unique<Backend>())
-{
-}
-
-TComm64::~TComm64()
-{
-    Close();
-}
-
 bool TComm64::IsWin9x()
 {
     return false;
@@ -440,53 +461,48 @@ QString TComm64::SystemPath(const QString& deviceName)
     return deviceName;
 }
 
-bool TComm64::Enabled()
+bool LocalPort::Open()
 {
-    return d_->fd >= 0;
-}
-
-bool TComm64::Open()
-{
-    lastError_.clear();
-    int fd = -1;
+    int opened = -1;
     int pipeFds[2] = { -1, -1 };
     int threadFd = -1;
-    const QString path = SystemPath(FDeviceName);
+    const QString path = TComm64::SystemPath(port.DeviceName());
     const auto fail = [&](PortProblem problem, const QString& detail = QString()) {
-        lastError_ = ProblemText(problem, path, detail);
+        setError(TComm64::ProblemText(problem, path, detail));
         throw std::runtime_error("open");
     };
     try {
         Close();
-        fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
+        opened = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (opened < 0) {
             const int err = errno;
-            fail(ProblemOfSystemError(err), QString::fromLocal8Bit(std::strerror(err)));
+            fail(TComm64::ProblemOfSystemError(err), QString::fromLocal8Bit(std::strerror(err)));
         }
         termios t {};
-        if (::tcgetattr(fd, &t) != 0)
+        if (::tcgetattr(opened, &t) != 0)
             fail(PortProblem::NotSerial);
         // TIOCEXCL keeps other openers out, but neither tells whether someone
         // holds the port already nor stops root; the advisory lock does both
         // for every program that takes it too.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (::flock(opened, LOCK_EX | LOCK_NB) != 0) {
             const int err = errno;
-            fail(err == EWOULDBLOCK ? PortProblem::InUse : ProblemOfSystemError(err),
+            fail(err == EWOULDBLOCK ? PortProblem::InUse : TComm64::ProblemOfSystemError(err),
                 QString::fromLocal8Bit(std::strerror(err)));
         }
-        ::ioctl(fd, TIOCEXCL); // not every driver supports it
+        ::ioctl(opened, TIOCEXCL); // not every driver supports it
         ::cfmakeraw(&t);
         t.c_cflag |= CLOCAL | CREAD;
         t.c_cflag &= ~tcflag_t(CRTSCTS);
         t.c_iflag &= ~tcflag_t(IXON | IXOFF | IXANY);
         t.c_cc[VMIN] = 0;
         t.c_cc[VTIME] = 0;
-        if (::tcsetattr(fd, TCSANOW, &t) != 0)
+        if (::tcsetattr(opened, TCSANOW, &t) != 0)
             fail(PortProblem::Settings, QString::fromUtf8("tryb surowy"));
 
-        d_->fd = fd;
+        fd = opened;
         if (!applyBaudRate())
-            fail(PortProblem::Settings, QString::fromUtf8("prędkość %1 bit/s").arg(BaudRateValue(FBaudRate)));
+            fail(PortProblem::Settings,
+                QString::fromUtf8("prędkość %1 bit/s").arg(BaudRateValue(port.BaudRate())));
         if (!applyParity())
             fail(PortProblem::Settings, QString::fromUtf8("parzystość"));
         if (!applyStopbits())
@@ -509,21 +525,22 @@ bool TComm64::Open()
         auto st = std::make_shared<TC32Thread>();
         st->fd = threadFd;
         st->wakeRead = pipeFds[0];
-        st->owner = this;
-        st->mask = EventMask(FMonitorEvents);
-        st->baud = BaudRateValue(FBaudRate);
-        d_->counters = readCounters(fd);
-        std::thread(&Backend::run, st, (QStringLiteral("TC32Thread: ") + FDeviceName).toUtf8()).detach();
-        d_->FTC32Thread = st;
-        d_->wakeWrite = pipeFds[1];
+        st->owner = &port;
+        st->mask = EventMask(port.MonitorEvents());
+        st->baud = BaudRateValue(port.BaudRate());
+        counters = readCounters(fd);
+        std::thread(&LocalPort::run, st, (QStringLiteral("TC32Thread: ") + port.DeviceName()).toUtf8())
+            .detach();
+        FTC32Thread = st;
+        wakeWrite = pipeFds[1];
         return true;
     } catch (...) {
-        d_->fd = -1;
-        for (int f : { fd, pipeFds[0], pipeFds[1], threadFd })
+        fd = -1;
+        for (int f : { opened, pipeFds[0], pipeFds[1], threadFd })
             if (f >= 0)
                 ::close(f);
-        if (lastError_.isEmpty())
-            lastError_ = ProblemText(PortProblem::Other, path, QString::fromUtf8("błąd systemu"));
+        if (!hasError())
+            setError(TComm64::ProblemText(PortProblem::Other, path, QString::fromUtf8("błąd systemu")));
         return false;
     }
 }
@@ -545,32 +562,32 @@ PortProblem TComm64::ProblemOfSystemError(int error)
     }
 }
 
-void TComm64::Close()
+void LocalPort::Close()
 {
-    if (d_->fd < 0)
+    if (fd < 0)
         return;
-    if (std::shared_ptr<TC32Thread> st = std::move(d_->FTC32Thread)) {
+    if (std::shared_ptr<TC32Thread> st = std::move(FTC32Thread)) {
         st->requestStop();
         // Closing the write end wakes poll() for good; a byte written here could
         // hit a thread that has just seen stop and closed the read end.
-        ::close(d_->wakeWrite);
-        d_->wakeWrite = -1;
+        ::close(wakeWrite);
+        wakeWrite = -1;
         st->waitFinished(CloseWaitMs);
     }
-    ::ioctl(d_->fd, TIOCNXCL);
-    ::tcflush(d_->fd, TCIFLUSH);
+    ::ioctl(fd, TIOCNXCL);
+    ::tcflush(fd, TCIFLUSH);
     // At once, not when the event thread's duplicate goes: a reopen must not
     // find its own lock.
-    ::flock(d_->fd, LOCK_UN);
-    ::close(d_->fd);
-    d_->fd = -1;
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    fd = -1;
 }
 
-int TComm64::_Write_(const uint8_t* buffer, int count)
+int LocalPort::_Write_(const uint8_t* buffer, int count)
 {
     int result = -2;
     try {
-        const int fd = d_->fd;
+        const int fd = this->fd;
         if (fd < 0 || !buffer || count < 0)
             return -1;
         const auto deadline = Clock::now() + std::chrono::milliseconds(TransferTimeoutMs);
@@ -600,19 +617,19 @@ int TComm64::_Write_(const uint8_t* buffer, int count)
             break;
         }
         if (done > 0)
-            d_->noteWritten();
+            noteWritten();
         result = done == count ? count : -1;
     } catch (...) {
     }
     return result;
 }
 
-int TComm64::_Read_(uint8_t* buffer, int count)
+int LocalPort::_Read_(uint8_t* buffer, int count)
 {
-    const int fd = d_->fd;
+    const int fd = this->fd;
     if (fd < 0 || !buffer || count <= 0)
         return -1;
-    d_->noteConsumed();
+    noteConsumed();
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::milliseconds(TransferTimeoutMs);
     auto lastByte = start;
@@ -647,55 +664,55 @@ int TComm64::_Read_(uint8_t* buffer, int count)
     return got > 0 ? got : -1;
 }
 
-int TComm64::Write(const uint8_t* buffer, int count)
+int LocalPort::Write(const uint8_t* buffer, int count)
 {
-    if (d_->fd < 0 || !buffer || count < 0)
+    if (fd < 0 || !buffer || count < 0)
         return -1;
-    const ssize_t n = ::write(d_->fd, buffer, size_t(count));
+    const ssize_t n = ::write(fd, buffer, size_t(count));
     if (n > 0)
-        d_->noteWritten();
+        noteWritten();
     return n >= 0 ? int(n) : -1;
 }
 
-int TComm64::Read(uint8_t* buffer, int count)
+int LocalPort::Read(uint8_t* buffer, int count)
 {
-    if (d_->fd < 0 || !buffer || count < 0)
+    if (fd < 0 || !buffer || count < 0)
         return -1;
-    d_->noteConsumed();
-    const ssize_t n = ::read(d_->fd, buffer, size_t(count));
+    noteConsumed();
+    const ssize_t n = ::read(fd, buffer, size_t(count));
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
         return 0;
     return n >= 0 ? int(n) : -1;
 }
 
-int TComm64::InQueCount()
+int LocalPort::InQueCount()
 {
-    return d_->fd >= 0 ? std::max(0, queuedIn(d_->fd)) : 0;
+    return fd >= 0 ? std::max(0, queuedIn(fd)) : 0;
 }
 
-int TComm64::OutQueCount()
+int LocalPort::OutQueCount()
 {
-    return d_->fd >= 0 ? std::max(0, queuedOut(d_->fd)) : 0;
+    return fd >= 0 ? std::max(0, queuedOut(fd)) : 0;
 }
 
-void TComm64::SetReceiveWanted(int bytes)
+void LocalPort::SetReceiveWanted(int bytes)
 {
-    if (d_->FTC32Thread)
-        d_->FTC32Thread->rxWanted = std::max(1, bytes);
+    if (FTC32Thread)
+        FTC32Thread->rxWanted = std::max(1, bytes);
 }
 
-void TComm64::PurgeIn()
+void LocalPort::PurgeIn()
 {
-    if (d_->fd < 0)
+    if (fd < 0)
         return;
-    d_->noteConsumed();
-    ::tcflush(d_->fd, TCIFLUSH);
+    noteConsumed();
+    ::tcflush(fd, TCIFLUSH);
 }
 
-void TComm64::PurgeOut()
+void LocalPort::PurgeOut()
 {
-    if (d_->fd >= 0)
-        ::tcflush(d_->fd, TCOFLUSH);
+    if (fd >= 0)
+        ::tcflush(fd, TCOFLUSH);
 }
 
 namespace
@@ -708,47 +725,41 @@ bool setModemLine(int fd, int line, int state)
 }
 } // namespace
 
-bool TComm64::DTR(int state)
+bool LocalPort::DTR(int state)
 {
-    return setModemLine(d_->fd, TIOCM_DTR, state);
+    return setModemLine(fd, TIOCM_DTR, state);
 }
 
-bool TComm64::RTS(int state)
+bool LocalPort::RTS(int state)
 {
-    return setModemLine(d_->fd, TIOCM_RTS, state);
+    return setModemLine(fd, TIOCM_RTS, state);
 }
 
-bool TComm64::BREAK_(int state)
+bool LocalPort::BREAK_(int state)
 {
-    if (d_->fd < 0)
+    if (fd < 0)
         return false;
-    return ::ioctl(d_->fd, state == 1 ? TIOCSBRK : TIOCCBRK) == 0;
+    return ::ioctl(fd, state == 1 ? TIOCSBRK : TIOCCBRK) == 0;
 }
 
-bool TComm64::GetCTS()
+bool LocalPort::modemCts(bool& cts)
 {
-    bool cts = false;
-    return modemCts(cts) && cts;
-}
-
-bool TComm64::modemCts(bool& cts)
-{
-    const int bits = d_->fd >= 0 ? modemBits(d_->fd) : -1;
+    const int bits = fd >= 0 ? modemBits(fd) : -1;
     cts = bits >= 0 && (bits & TIOCM_CTS);
     return bits >= 0;
 }
 
-TComm64::LineStatus TComm64::readLineStatus()
+TComm64::LineStatus LocalPort::readLineStatus()
 {
-    LineStatus s;
-    if (d_->fd < 0)
+    TComm64::LineStatus s;
+    if (fd < 0)
         return s;
-    s.inQueue = std::max(0, queuedIn(d_->fd));
+    s.inQueue = std::max(0, queuedIn(fd));
     // A port without error counters (a pty, many adapters) never gets them.
-    if (d_->counters.valid) {
-        const LineCounters now = readCounters(d_->fd);
-        s.errors = errorFlags(d_->counters, now);
-        d_->counters = now;
+    if (counters.valid) {
+        const LineCounters now = readCounters(fd);
+        s.errors = errorFlags(counters, now);
+        counters = now;
     }
     s.dsrHold = false; // no DSR flow control is ever enabled
     return s;
@@ -779,21 +790,21 @@ template <typename Change> bool changeTermios(int fd, Change change)
 }
 } // namespace
 
-bool TComm64::applyBaudRate()
+bool LocalPort::applyBaudRate()
 {
-    const speed_t speed = speedOf(FBaudRate);
-    if (d_->FTC32Thread)
-        d_->FTC32Thread->baud = BaudRateValue(FBaudRate);
-    return changeTermios(d_->fd, [&](termios& t) {
+    const speed_t speed = speedOf(port.BaudRate());
+    if (FTC32Thread)
+        FTC32Thread->baud = BaudRateValue(port.BaudRate());
+    return changeTermios(fd, [&](termios& t) {
         return speed != B0 && ::cfsetispeed(&t, speed) == 0 && ::cfsetospeed(&t, speed) == 0;
     });
 }
 
-bool TComm64::applyParity()
+bool LocalPort::applyParity()
 {
-    return changeTermios(d_->fd, [&](termios& t) {
+    return changeTermios(fd, [&](termios& t) {
         tcflag_t bits = 0;
-        switch (FParity) {
+        switch (port.Parity()) {
         case paNone: break;
         case paOdd: bits = PARENB | PARODD; break;
         case paEven: bits = PARENB; break;
@@ -813,11 +824,11 @@ bool TComm64::applyParity()
     });
 }
 
-bool TComm64::applyStopbits()
+bool LocalPort::applyStopbits()
 {
     // termios has no 1.5 stop bits; CSTOPB gives 1.5 with 5 data bits and 2 otherwise.
-    return changeTermios(d_->fd, [&](termios& t) {
-        if (FStopbits == sb1_0)
+    return changeTermios(fd, [&](termios& t) {
+        if (port.Stopbits() == sb1_0)
             t.c_cflag &= ~tcflag_t(CSTOPB);
         else
             t.c_cflag |= CSTOPB;
@@ -825,11 +836,11 @@ bool TComm64::applyStopbits()
     });
 }
 
-bool TComm64::applyDatabits()
+bool LocalPort::applyDatabits()
 {
-    return changeTermios(d_->fd, [&](termios& t) {
+    return changeTermios(fd, [&](termios& t) {
         tcflag_t size = 0;
-        switch (FDatabits) {
+        switch (port.Databits()) {
         case da5: size = CS5; break;
         case da6: size = CS6; break;
         case da7: size = CS7; break;

@@ -2,7 +2,7 @@
 // thread waiting in WaitCommEvent. Each event is handed to the owner thread
 // and the event thread waits until the handlers have run; that wait also ends
 // when the port is closed, so a handler may call Close.
-#include "link/comm64.h"
+#include "link/comm64_backend.h"
 #include "link/comm64_handover.h"
 
 #include <QMetaObject>
@@ -139,14 +139,50 @@ struct TC32Thread : EventHandOver {
     QString name;
 };
 
-struct TComm64::Backend {
+namespace
+{
+
+struct LocalPort final : TComm64::Backend {
+    using Backend::Backend;
+    ~LocalPort() override { LocalPort::Close(); }
+
     HANDLE FHandle = INVALID_HANDLE_VALUE;
     std::shared_ptr<TC32Thread> FTC32Thread;
 
     static void run(std::shared_ptr<TC32Thread> st);
+
+    bool Open() override;
+    void Close() override;
+    bool Enabled() override { return FHandle != INVALID_HANDLE_VALUE; }
+    int _Write_(const uint8_t* buffer, int count) override;
+    int _Read_(uint8_t* buffer, int count) override;
+    int Write(const uint8_t* buffer, int count) override;
+    int Read(uint8_t* buffer, int count) override;
+    int InQueCount() override;
+    int OutQueCount() override;
+    void PurgeIn() override;
+    void PurgeOut() override;
+    // The driver's own receive FIFO and event timing already group the bytes.
+    void SetReceiveWanted(int /*bytes*/) override { }
+    bool DTR(int state) override;
+    bool RTS(int state) override;
+    bool BREAK_(int state) override;
+    bool modemCts(bool& cts) override;
+    TComm64::LineStatus readLineStatus() override;
+    bool applyBaudRate() override;
+    bool applyParity() override;
+    bool applyStopbits() override;
+    bool applyDatabits() override;
 };
 
-void TComm64::Backend::run(std::shared_ptr<TC32Thread> st)
+} // namespace
+
+std::unique_ptr<TComm64::Backend> LocalPortBackend(TComm64& port)
+{
+    return std::make_unique<LocalPort>(port);
+}
+
+void LocalPort::run(std::shared_ptr<TC32Thread> st)
 {
     nameThisThread(st->name);
     const HANDLE h = st->FHandle;
@@ -204,18 +240,6 @@ void TComm64::Backend::run(std::shared_ptr<TC32Thread> st)
     st->markFinished();
 }
 
-TComm64::TComm64(QObject* owner)
-    : QObject(owner)
-    , FIsWin9x(IsWin9x())
-    , d_(std::make_unique<Backend>())
-{
-}
-
-TComm64::~TComm64()
-{
-    Close();
-}
-
 bool TComm64::IsWin9x()
 {
     OSVERSIONINFOW info {};
@@ -232,35 +256,29 @@ QString TComm64::SystemPath(const QString& deviceName)
     return deviceName;
 }
 
-bool TComm64::Enabled()
+bool LocalPort::Open()
 {
-    return d_->FHandle != INVALID_HANDLE_VALUE;
-}
-
-bool TComm64::Open()
-{
-    lastError_.clear();
     try {
         Close();
         auto openByName = [](const QString& name) {
             return CreateFileW(reinterpret_cast<const wchar_t*>(name.utf16()), GENERIC_READ | GENERIC_WRITE,
                 0, nullptr, OPEN_EXISTING, FILE_FLAG_WRITE_THROUGH | FILE_FLAG_OVERLAPPED, nullptr);
         };
-        HANDLE h = openByName(FDeviceName);
+        HANDLE h = openByName(port.DeviceName());
         if (h == INVALID_HANDLE_VALUE)
-            h = openByName(QStringLiteral("\\\\.\\") + FDeviceName); // ports above COM9
+            h = openByName(QStringLiteral("\\\\.\\") + port.DeviceName()); // ports above COM9
         if (h == INVALID_HANDLE_VALUE) {
             const DWORD err = GetLastError();
-            lastError_ = ProblemText(
-                ProblemOfSystemError(int(err)), FDeviceName, QString::fromUtf8("błąd %1").arg(err));
+            setError(TComm64::ProblemText(TComm64::ProblemOfSystemError(int(err)), port.DeviceName(),
+                QString::fromUtf8("błąd %1").arg(err)));
             return false;
         }
-        d_->FHandle = h;
+        FHandle = h;
         const auto fail = [&](const QString& what) {
-            lastError_ = ProblemText(PortProblem::Settings, FDeviceName, what);
+            setError(TComm64::ProblemText(PortProblem::Settings, port.DeviceName(), what));
             throw std::runtime_error("settings");
         };
-        SetupComm(h, DWORD(FReadBufferSize), DWORD(FWriteBufferSize));
+        SetupComm(h, DWORD(port.ReadBufferSize()), DWORD(port.WriteBufferSize()));
         COMMTIMEOUTS t {};
         GetCommTimeouts(h, &t);
         t.ReadIntervalTimeout = ReadIntervalMs;
@@ -289,7 +307,7 @@ bool TComm64::Open()
         if (!pinned)
             fail(QString::fromUtf8("sterowanie przepływem"));
         if (!applyBaudRate())
-            fail(QString::fromUtf8("prędkość %1 bit/s").arg(BaudRateValue(FBaudRate)));
+            fail(QString::fromUtf8("prędkość %1 bit/s").arg(BaudRateValue(port.BaudRate())));
         if (!applyParity())
             fail(QString::fromUtf8("parzystość"));
         if (!applyStopbits())
@@ -301,21 +319,22 @@ bool TComm64::Open()
 
         auto st = std::make_shared<TC32Thread>();
         st->FHandle = h;
-        st->owner = this;
-        st->name = QStringLiteral("TC32Thread: ") + FDeviceName;
+        st->owner = &port;
+        st->name = QStringLiteral("TC32Thread: ") + port.DeviceName();
         st->hCloseEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         if (!st->hCloseEvent)
             throw std::runtime_error("event");
-        SetCommMask(h, EventMask(FMonitorEvents));
-        std::thread(&Backend::run, st).detach();
-        d_->FTC32Thread = st;
+        SetCommMask(h, EventMask(port.MonitorEvents()));
+        std::thread(&LocalPort::run, st).detach();
+        FTC32Thread = st;
         return true;
     } catch (...) {
-        if (d_->FHandle != INVALID_HANDLE_VALUE)
-            CloseHandle(d_->FHandle);
-        d_->FHandle = INVALID_HANDLE_VALUE;
-        if (lastError_.isEmpty())
-            lastError_ = ProblemText(PortProblem::Other, FDeviceName, QString::fromUtf8("błąd systemu"));
+        if (FHandle != INVALID_HANDLE_VALUE)
+            CloseHandle(FHandle);
+        FHandle = INVALID_HANDLE_VALUE;
+        if (!hasError())
+            setError(TComm64::ProblemText(
+                PortProblem::Other, port.DeviceName(), QString::fromUtf8("błąd systemu")));
         return false;
     }
 }
@@ -334,26 +353,26 @@ PortProblem TComm64::ProblemOfSystemError(int error)
     }
 }
 
-void TComm64::Close()
+void LocalPort::Close()
 {
-    if (d_->FHandle == INVALID_HANDLE_VALUE)
+    if (FHandle == INVALID_HANDLE_VALUE)
         return;
-    if (std::shared_ptr<TC32Thread> st = std::move(d_->FTC32Thread)) {
+    if (std::shared_ptr<TC32Thread> st = std::move(FTC32Thread)) {
         // ReleaseThread
         st->requestStop();
         SetEvent(st->hCloseEvent);
         st->waitFinished(CloseWaitMs);
     }
-    CloseHandle(d_->FHandle);
-    d_->FHandle = INVALID_HANDLE_VALUE;
+    CloseHandle(FHandle);
+    FHandle = INVALID_HANDLE_VALUE;
 }
 
-int TComm64::_Write_(const uint8_t* buffer, int count)
+int LocalPort::_Write_(const uint8_t* buffer, int count)
 {
     int result = -2;
     try {
         bool gone = false;
-        result = Enabled() && buffer ? runTransfer(d_->FHandle, buffer, nullptr, count, 0, &gone) : -1;
+        result = Enabled() && buffer ? runTransfer(FHandle, buffer, nullptr, count, 0, &gone) : -1;
         if (gone)
             lineLost();
     } catch (...) {
@@ -361,87 +380,78 @@ int TComm64::_Write_(const uint8_t* buffer, int count)
     return result;
 }
 
-int TComm64::_Read_(uint8_t* buffer, int count)
+int LocalPort::_Read_(uint8_t* buffer, int count)
 {
-    return Enabled() && buffer ? runTransfer(d_->FHandle, nullptr, buffer, count, 1) : -1;
+    return Enabled() && buffer ? runTransfer(FHandle, nullptr, buffer, count, 1) : -1;
 }
 
-int TComm64::Write(const uint8_t* buffer, int count)
+int LocalPort::Write(const uint8_t* buffer, int count)
 {
     // The port is overlapped, so even the plain call needs a record to wait on.
-    return Enabled() && buffer ? runTransfer(d_->FHandle, buffer, nullptr, count, 0) : -1;
+    return Enabled() && buffer ? runTransfer(FHandle, buffer, nullptr, count, 0) : -1;
 }
 
-int TComm64::Read(uint8_t* buffer, int count)
+int LocalPort::Read(uint8_t* buffer, int count)
 {
-    return Enabled() && buffer ? runTransfer(d_->FHandle, nullptr, buffer, count, 1) : -1;
+    return Enabled() && buffer ? runTransfer(FHandle, nullptr, buffer, count, 1) : -1;
 }
 
-int TComm64::InQueCount()
-{
-    DWORD errors = 0;
-    COMSTAT stat {};
-    return Enabled() && ClearCommError(d_->FHandle, &errors, &stat) ? int(stat.cbInQue) : 0;
-}
-
-int TComm64::OutQueCount()
+int LocalPort::InQueCount()
 {
     DWORD errors = 0;
     COMSTAT stat {};
-    return Enabled() && ClearCommError(d_->FHandle, &errors, &stat) ? int(stat.cbOutQue) : 0;
+    return Enabled() && ClearCommError(FHandle, &errors, &stat) ? int(stat.cbInQue) : 0;
 }
 
-// The driver's own receive FIFO and event timing already group the bytes.
-void TComm64::SetReceiveWanted(int /*bytes*/) { }
+int LocalPort::OutQueCount()
+{
+    DWORD errors = 0;
+    COMSTAT stat {};
+    return Enabled() && ClearCommError(FHandle, &errors, &stat) ? int(stat.cbOutQue) : 0;
+}
 
-void TComm64::PurgeIn()
+void LocalPort::PurgeIn()
 {
     if (Enabled())
-        PurgeComm(d_->FHandle, PURGE_RXCLEAR | PURGE_RXABORT);
+        PurgeComm(FHandle, PURGE_RXCLEAR | PURGE_RXABORT);
 }
 
-void TComm64::PurgeOut()
+void LocalPort::PurgeOut()
 {
     if (Enabled())
-        PurgeComm(d_->FHandle, PURGE_TXCLEAR | PURGE_TXABORT);
+        PurgeComm(FHandle, PURGE_TXCLEAR | PURGE_TXABORT);
 }
 
-bool TComm64::DTR(int state)
+bool LocalPort::DTR(int state)
 {
-    return Enabled() && EscapeCommFunction(d_->FHandle, state == 1 ? SETDTR : CLRDTR);
+    return Enabled() && EscapeCommFunction(FHandle, state == 1 ? SETDTR : CLRDTR);
 }
 
-bool TComm64::RTS(int state)
+bool LocalPort::RTS(int state)
 {
-    return Enabled() && EscapeCommFunction(d_->FHandle, state == 1 ? SETRTS : CLRRTS);
+    return Enabled() && EscapeCommFunction(FHandle, state == 1 ? SETRTS : CLRRTS);
 }
 
-bool TComm64::BREAK_(int state)
+bool LocalPort::BREAK_(int state)
 {
-    return Enabled() && EscapeCommFunction(d_->FHandle, state == 1 ? SETBREAK : CLRBREAK);
+    return Enabled() && EscapeCommFunction(FHandle, state == 1 ? SETBREAK : CLRBREAK);
 }
 
-bool TComm64::GetCTS()
-{
-    bool cts = false;
-    return modemCts(cts) && cts;
-}
-
-bool TComm64::modemCts(bool& cts)
+bool LocalPort::modemCts(bool& cts)
 {
     DWORD status = 0;
-    if (!Enabled() || !GetCommModemStatus(d_->FHandle, &status))
+    if (!Enabled() || !GetCommModemStatus(FHandle, &status))
         return false;
     cts = (status & MS_CTS_ON) != 0;
     return true;
 }
 
-TComm64::LineStatus TComm64::readLineStatus()
+TComm64::LineStatus LocalPort::readLineStatus()
 {
-    LineStatus s;
+    TComm64::LineStatus s;
     DWORD errors = 0;
     COMSTAT stat {};
-    if (Enabled() && ClearCommError(d_->FHandle, &errors, &stat)) {
+    if (Enabled() && ClearCommError(FHandle, &errors, &stat)) {
         s.errors = int(errors);
         s.inQueue = int(stat.cbInQue);
         s.dsrHold = stat.fDsrHold != 0;
@@ -449,25 +459,25 @@ TComm64::LineStatus TComm64::readLineStatus()
     return s;
 }
 
-bool TComm64::applyBaudRate()
+bool LocalPort::applyBaudRate()
 {
-    return changeDcb(d_->FHandle, [&](DCB& dcb) { dcb.BaudRate = DWORD(BaudRateValue(FBaudRate)); });
+    return changeDcb(FHandle, [&](DCB& dcb) { dcb.BaudRate = DWORD(BaudRateValue(port.BaudRate())); });
 }
 
-bool TComm64::applyParity()
+bool LocalPort::applyParity()
 {
-    return changeDcb(d_->FHandle, [&](DCB& dcb) {
-        dcb.Parity = BYTE(FParity);
-        dcb.fParity = FParity != paNone;
+    return changeDcb(FHandle, [&](DCB& dcb) {
+        dcb.Parity = BYTE(port.Parity());
+        dcb.fParity = port.Parity() != paNone;
     });
 }
 
-bool TComm64::applyStopbits()
+bool LocalPort::applyStopbits()
 {
-    return changeDcb(d_->FHandle, [&](DCB& dcb) { dcb.StopBits = BYTE(FStopbits); });
+    return changeDcb(FHandle, [&](DCB& dcb) { dcb.StopBits = BYTE(port.Stopbits()); });
 }
 
-bool TComm64::applyDatabits()
+bool LocalPort::applyDatabits()
 {
-    return changeDcb(d_->FHandle, [&](DCB& dcb) { dcb.ByteSize = BYTE(4 + int(FDatabits)); });
+    return changeDcb(FHandle, [&](DCB& dcb) { dcb.ByteSize = BYTE(4 + int(port.Databits())); });
 }

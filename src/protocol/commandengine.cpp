@@ -429,6 +429,21 @@ void CommandEngine::AbortTransfer()
         host_.MessageDlg(notice, MsgKind::Warning, MsgButtons::Ok);
 }
 
+void CommandEngine::PortLost()
+{
+    const auto transfer = [](const ShortBytes& c) {
+        return !c.isEmpty() && (c[0] == Cmd::ReadBlock || c[0] == Cmd::WriteBlock || c[0] == Cmd::EndOfWrite);
+    };
+    if (!transfer(ActiveCommand) && !transfer(PendingCommand))
+        return;
+    Transfer.SyncAll = false;
+    ActiveCommand = ShortBytes { Cmd::None };
+    if (transfer(PendingCommand))
+        PendingCommand = ShortBytes { Cmd::None };
+    host_.PBar_clr();
+    host_.Update_();
+}
+
 void CommandEngine::TxEmptyHandler()
 {
     if (!CB_TX)

@@ -79,6 +79,9 @@ public:
     void BuildRequest(const ShortBytes& command, int start);
     void DispatchReply(ShortBytes& rx) override;
     void AbortTransfer();
+    // The port went away: a transfer in flight ends at once, as if aborted,
+    // while the poll cycle goes on and shows the link lost.
+    void PortLost();
     void TxEmptyHandler();
     void RW_TimerTimer() { PollTurn(); }
     void MsgTimerTimer() { Conn.MsgTimerTimer(); }

@@ -53,6 +53,43 @@ private slots:
         emit d.CCB1->lineEdit()->editingFinished();
         QCOMPARE(comm.DeviceName(), QStringLiteral("/dev/pts/7"));
     }
+
+    // A network address is checked at every keystroke; one that cannot be
+    // used says why and leaves the port as it was.
+    void typedNetworkAddress_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("problem"); // empty: taken as the port
+        QTest::newRow("rfc2217") << "rfc2217://127.0.0.1:4001"
+                                 << "";
+        QTest::newRow("raw, IPv6") << "socket://[::1]:4001"
+                                   << "";
+        QTest::newRow("no port yet") << "rfc2217://127.0.0.1"
+                                     << "numeru portu";
+        QTest::newRow("IPv6 unbracketed") << "socket://::1:4001"
+                                          << "nawiasy";
+        QTest::newRow("port out of range") << "socket://host:70000"
+                                           << "65535";
+    }
+    void typedNetworkAddress()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, problem);
+        TComm64 comm;
+        comm.setDeviceName(QStringLiteral("COM2"));
+        TFormComm d(comm, names);
+        d.show();
+        QVERIFY(d.LabelNetwork->text().contains(QStringLiteral("socket://HOST:PORT")));
+        QVERIFY(d.LabelNetwork->text().contains(QStringLiteral("rfc2217://HOST:PORT")));
+        QVERIFY(d.LabelNetwork->text().contains(QStringLiteral("SSH")));
+        d.CCB1->lineEdit()->clear();
+        QTest::keyClicks(d.CCB1->lineEdit(), typed);
+        QCOMPARE(d.LabelAddress->isVisible(), !problem.isEmpty());
+        if (!problem.isEmpty())
+            QVERIFY2(d.LabelAddress->text().contains(problem), qPrintable(d.LabelAddress->text()));
+        emit d.CCB1->lineEdit()->editingFinished();
+        QCOMPARE(comm.DeviceName(), problem.isEmpty() ? typed : QStringLiteral("COM2"));
+    }
 };
 
 QTEST_MAIN(TestPortDialog)

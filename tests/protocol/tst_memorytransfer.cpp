@@ -557,6 +557,36 @@ private slots:
         h.tick();
         QCOMPARE(h.lastSent(), hex("0113000102"));
     }
+
+    // A port that goes away ends a read or a write at once: nothing is taken
+    // as read or written beyond the acknowledged blocks, and the poll cycle
+    // keeps running to show the link lost.
+    void portLostEndsTransfer_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::newRow("read") << false;
+        QTest::newRow("write") << true;
+    }
+    void portLostEndsTransfer()
+    {
+        QFETCH(bool, write);
+        EngineHarness h;
+        h.memory.ConfigImage[0x1300] = 2;
+        if (write)
+            h.engine.Transfer.TB_WRClick();
+        else
+            h.engine.Transfer.TB_RDClick();
+        h.tick();
+        const int clears = h.host.pbarClears;
+        h.engine.PortLost();
+        QCOMPARE(h.host.pbarClears, clears + 1);
+        QVERIFY(IsSingle(h.engine.ActiveCommand, Cmd::None));
+        QVERIFY(!h.engine.Transfer.DataLoaded);
+        QVERIFY(h.memory.Differs(0x1300, 1));
+        QVERIFY(h.engine.RW_Timer.isActive());
+        h.engine.PortLost(); // nothing in flight any more
+        QCOMPARE(h.host.pbarClears, clears + 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMemoryTransfer)
