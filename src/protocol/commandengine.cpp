@@ -9,6 +9,8 @@ constexpr int RepeatInterval = 1000;
 constexpr int ReadOfferInterval = 50;
 constexpr uint8_t LinkCountdownStart = 3;
 constexpr uint8_t ListenTurns = 5; // while listening only every fifth turn sends
+const QString UnusableRepliesText = QString::fromUtf8(
+    "Odpowiedzi kontrolera są niepełne i nie dają się odczytać: panel nie pokazuje aktualnego stanu.");
 } // namespace
 
 CommandEngine::CommandEngine(
@@ -67,6 +69,7 @@ void CommandEngine::frameAccepted()
 {
     host_.BlinkLamp();
     RW_Timer.stop();
+    countdownBefore_ = LinkCountdown;
     LinkCountdown = LinkCountdownStart;
 }
 
@@ -97,10 +100,13 @@ void CommandEngine::PollTurn()
         return;
     const bool listening = IsSingle(ActiveCommand, Cmd::Listen);
     if (!listening) {
-        if (LinkCountdown > 0)
+        if (LinkCountdown > 0) {
             --LinkCountdown;
-        else
+        } else {
             NotConnectedUpdate();
+            if (unusable_)
+                host_.LinkStale(UnusableRepliesText);
+        }
     }
     if (!port_.Enabled())
         return;
@@ -136,10 +142,10 @@ void CommandEngine::BuildRequest(const ShortBytes& command, int start)
 {
     ShortBytes c = command.isEmpty() ? ShortBytes { Cmd::Status } : command;
     RW_Timer.stop();
-    const uint8_t code = c[0];
-    if (start == 1 && (code == Cmd::ReadBlock || code == Cmd::WriteBlock))
-        Transfer.StartTransfer(code);
+    if (start == 1 && (c[0] == Cmd::ReadBlock || c[0] == Cmd::WriteBlock) && !Transfer.StartTransfer(c[0]))
+        c = ShortBytes { Cmd::Status }; // declined: the status cycle goes on
 
+    const uint8_t code = c[0];
     ShortBytes payload;
     switch (code) {
     case Cmd::ReadBlock:
@@ -202,10 +208,12 @@ void CommandEngine::DispatchReply(ShortBytes& rx)
     }
     if (dropShort(payload)) {
         // Nothing in it can be trusted; the request is repeated by the timer.
+        unusableReply();
         rx.clear();
         RW_Timer.start();
         return;
     }
+    unusable_ = false;
     replyAction(payload, frame);
     rx.clear();
     if (!CB_stop && IsSingle(ActiveCommand, Cmd::None))
@@ -227,6 +235,7 @@ void CommandEngine::keepRepeating()
 void CommandEngine::handleError(const ShortBytes& payload, ShortBytes& rx)
 {
     if (dropShort(payload)) {
+        unusableReply();
         rx.clear();
         RW_Timer.start();
         return;
@@ -241,8 +250,11 @@ void CommandEngine::handleError(const ShortBytes& payload, ShortBytes& rx)
         rx.clear();
         return;
     }
+    const uint8_t ended = ActiveCommand.isEmpty() ? Cmd::None : ActiveCommand[0];
     ActiveCommand = ShortBytes { Cmd::None };
     host_.Memo1Add(TraceStamp() + QStringLiteral("Rx:  ERROR: ") + ErrorText(e));
+    if (ended == Cmd::ReadBlock || ended == Cmd::WriteBlock)
+        Transfer.Failed(ended, e);
     if (e == LinkError::NoPcLink) {
         PendingCommand = ShortBytes { Cmd::Login };
         PollTurn();
@@ -266,6 +278,7 @@ void CommandEngine::replyAction(const ShortBytes& payload, const ShortBytes& fra
         host_.STATupdate(frame);
         finished();
         queueIfIdle(Cmd::Levels1);
+        checkControllerOnLine();
         break;
     case Cmd::FactoryReset:
         finished();
@@ -320,6 +333,36 @@ void CommandEngine::replyAction(const ShortBytes& payload, const ShortBytes& fra
     }
     default: finished(); break;
     }
+}
+
+void CommandEngine::unusableReply()
+{
+    // A reply nothing can be taken from is no sign of a working link.
+    LinkCountdown = countdownBefore_;
+    unusable_ = true;
+}
+
+void CommandEngine::checkControllerOnLine()
+{
+    const uint32_t line = identity_.serial;
+    if (!Conn.Connected || !Origin.noticeDue(line))
+        return;
+    // What was read is not what this controller holds.
+    Transfer.DataLoaded = false;
+    // A read offer about to be shown says it itself.
+    if (MsgTimer.isActive())
+        return;
+    host_.MessageDlg(Origin.OtherControllerText(line), MsgKind::Warning, MsgButtons::Ok);
+}
+
+void CommandEngine::PortClosed()
+{
+    MsgTimer.stop();
+    if (!ActiveCommand.isEmpty()
+        && (ActiveCommand[0] == Cmd::ReadBlock || ActiveCommand[0] == Cmd::WriteBlock))
+        AbortTransfer();
+    LinkCountdown = 0;
+    NotConnectedUpdate();
 }
 
 void CommandEngine::AbortTransfer()

@@ -6,6 +6,7 @@
 #include "config/controllermemory.h"
 #include "link/framelink.h"
 #include "protocol/catalogue.h"
+#include "protocol/configorigin.h"
 #include "protocol/connection.h"
 #include "protocol/enginehost.h"
 #include "protocol/memorytransfer.h"
@@ -50,6 +51,7 @@ public:
     FrameLink Link;
     MemoryTransfer Transfer;
     Connection Conn;
+    ConfigOrigin Origin;
 
     // The usual way of the user interface: only when nothing is queued (empty
     // or FF) store the command and start RW_Timer. Returns whether it did.
@@ -69,6 +71,9 @@ public:
     // The status panel's not-connected state: SentPassword back to its
     // initial value, Connected cleared, then STATupdate with nothing.
     void NotConnectedUpdate();
+    // The port was closed, by whatever way: a transfer in flight is ended,
+    // a read offer still waiting is dropped, the panel shows not connected.
+    void PortClosed();
 
     // FrameListener
     void frameAccepted() override;
@@ -87,10 +92,16 @@ private:
     void handleError(const ShortBytes& payload, ShortBytes& rx);
     void replyAction(const ShortBytes& payload, const ShortBytes& frame);
     bool dropShort(const ShortBytes& payload);
+    void checkControllerOnLine();
+    void unusableReply();
     void keepRepeating();
 
     SerialPort& port_;
     ControllerMemory& memory_;
     ControllerIdentity& identity_;
     EngineHost& host_;
+    // The countdown before the last frame reloaded it, and whether replies
+    // have come that nothing could be taken from since the last usable one.
+    uint8_t countdownBefore_ = 0;
+    bool unusable_ = false;
 };

@@ -28,6 +28,7 @@ const QColor Lime(0x00, 0xFF, 0x00);
 const QColor Silver(0xC0, 0xC0, 0xC0);
 
 const QString Connected = QString::fromUtf8("Połączono");
+const QString SupplyUnknown = QStringLiteral("Zaslianie: __,_V");
 
 QGroupBox* group(const char* name, const QString& title, QWidget* parent)
 {
@@ -80,7 +81,7 @@ StatusPanel::StatusPanel(StatusPanelHost& host, ControllerIdentity& identity, Co
     GB_stan = group("GB_stan", QStringLiteral("Stan"), this);
     auto* stanLay = new QVBoxLayout(GB_stan);
     stanLay->setSpacing(0);
-    Label_zas = label("Label_zas", QStringLiteral("Zaslianie: __,_V"), GB_stan);
+    Label_zas = label("Label_zas", SupplyUnknown, GB_stan);
     Label14 = label("Label14", QStringLiteral("TMP: OK"), GB_stan);
     stanLay->addWidget(Label_zas);
     stanLay->addWidget(Label14);
@@ -266,6 +267,9 @@ void StatusPanel::notConnected()
         w->setFill(Gray);
     for (auto* w : S_n)
         w->setFill(Gray);
+    // Like the lamps: the last supply and tamper readings are not current.
+    Label_zas->setText(SupplyUnknown);
+    Label14->setText(QStringLiteral("TMP: ---"));
     setConnFont(false);
     tm = {};
 }
