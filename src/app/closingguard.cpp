@@ -120,8 +120,6 @@ void ClosingGuard::closeWhenDone()
 
 int ClosingGuard::ask(const QString& text, const QStringList& buttons, int defaultIndex, int escapeIndex)
 {
-    if (Ask)
-        return Ask(text, buttons, defaultIndex, escapeIndex);
     QMessageBox box(&window_);
     box.setObjectName(QStringLiteral("MessageDlg"));
     box.setWindowTitle(window_.windowTitle());

@@ -33,11 +33,6 @@ public:
     // Changes that neither the controller nor a file holds.
     bool changesAtRisk() const;
 
-    // The modal choice (text, button captions, default, escape) -> the chosen
-    // button's index; a real message box unless a test replaces it.
-    std::function<int(const QString& text, const QStringList& buttons, int defaultIndex, int escapeIndex)>
-        Ask;
-
 private:
     int ask(const QString& text, const QStringList& buttons, int defaultIndex, int escapeIndex);
     void closeWhenDone();

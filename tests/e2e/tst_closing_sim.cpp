@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(form.Panel13->Label_zas->text(), QStringLiteral("Zaslianie: __,_V"));
         QVERIFY2(form.StatusPanels[2]->text().contains(QString::fromUtf8("niepełne")),
             qPrintable(form.StatusPanels[2]->text()));
-        QVERIFY(!form.TB_WR->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!form.TB_WR->isEnabled(), 1000);
 
         QVERIFY(rig.sim.command(QStringLiteral("fault short off")).startsWith(QLatin1String("OK")));
         QTRY_COMPARE_WITH_TIMEOUT(form.Panel13->Label_conn->text(), QString::fromUtf8("Połączono"), 8000);

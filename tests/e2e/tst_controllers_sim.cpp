@@ -5,6 +5,7 @@
 // the panel as not connected.
 #include "app/mainwindow.h"
 #include "app/portdialog.h"
+#include "config/datafile.h"
 #include "config/memorymap.h"
 #include "messageanswerer.h"
 #include "simrelay.h"
@@ -148,6 +149,17 @@ private slots:
         QCOMPARE(uint8_t(rig.relay.sim(1).dump(Mem::OutputTimers, 1).at(0)), uint8_t(0x0b));
         // From now on the configuration is B's: another write asks nothing more.
         QTRY_COMPARE_WITH_TIMEOUT(form.Engine.Origin.serial(), 222u, 5000);
+
+        // A data file of A opened while B is on the line: told the same way.
+        ControllerIdentity fileOfA = form.Identity;
+        fileOfA.serial = 111;
+        const QString path = rig.env.dir.filePath(QStringLiteral("a.kvr"));
+        QVERIFY(DataFiles::SaveDataFile(
+            path, fileOfA, form.Memory.ConfigImage, form.Names, form.Memory.ModuleCopy));
+        form.FileDialogHook = [&](bool, const QString&, const QString&) { return path; };
+        seen = int(rig.answers.texts.size());
+        form.findChild<QAction*>(QStringLiteral("Otwrz1"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.answered(notice, seen) >= 0, 5000);
     }
 
     // A controller whose firmware is not supported comes onto the line after
