@@ -50,13 +50,7 @@ struct Rig {
         return readAnswer != QLatin1String("yes")
             || QTest::qWaitFor([&] { return form->Engine.Transfer.DataLoaded; }, 30000);
     }
-    int answered(const QString& part, int from = 0) const
-    {
-        for (int i = from; i < answers.texts.size(); ++i)
-            if (answers.texts[i].contains(part))
-                return i;
-        return -1;
-    }
+    int answered(const QString& part, int from = 0) const { return answers.answered(part, from); }
     QByteArray controller(int from, int to) { return sim.dump(from, to - from); }
     QByteArray image(int from, int to) const
     {
@@ -130,6 +124,8 @@ private slots:
         const int seen = int(rig.answers.texts.size());
         int next = 0;
         rig.answers.choose = [&](QMessageBox* box) -> QAbstractButton* {
+            if (next == 0)
+                box->grab().save(QStringLiteral(TEST_BUILD_DIR "/kvrsoft_closing.png"));
             return MessageAnswerer::captioned(box, choices.value(next++));
         };
         form.close();

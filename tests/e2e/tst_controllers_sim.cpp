@@ -52,13 +52,7 @@ struct RelayRig {
         return QTest::qWaitForWindowExposed(form.get());
     }
     // Index of the first answered box from `from` on whose text contains part; -1 if none.
-    int answered(const QString& part, int from = 0) const
-    {
-        for (int i = from; i < answers.texts.size(); ++i)
-            if (answers.texts[i].contains(part))
-                return i;
-        return -1;
-    }
+    int answered(const QString& part, int from = 0) const { return answers.answered(part, from); }
 };
 } // namespace
 
@@ -87,7 +81,11 @@ private slots:
         rig.answers.choose = [&](QMessageBox* box) -> QAbstractButton* {
             if (box->text().contains(QString::fromUtf8("Odczytać dane?")))
                 return box->button(readIt ? QMessageBox::Yes : QMessageBox::No);
+            if (box->text().contains(QString::fromUtf8("Podłączono inny kontroler"))
+                && !box->text().contains(QString::fromUtf8("Zapisać")))
+                box->grab().save(QStringLiteral(TEST_BUILD_DIR "/kvrsoft_other_controller.png"));
             if (box->text().contains(QString::fromUtf8("Zapisać konfigurację kontrolera"))) {
+                box->grab().save(QStringLiteral(TEST_BUILD_DIR "/kvrsoft_write_other.png"));
                 writeDefaultsToNo << (box->standardButton(box->defaultButton()) == QMessageBox::No);
                 return writeIt ? box->button(QMessageBox::Yes) : box->defaultButton();
             }

@@ -27,6 +27,14 @@ public:
             return no;
         return box->defaultButton() ? box->defaultButton() : box->buttons().value(0);
     }
+    // Index of the first box from `from` on whose text contains part; -1 if none.
+    int answered(const QString& part, int from = 0) const
+    {
+        for (int i = from; i < texts.size(); ++i)
+            if (texts[i].contains(part))
+                return i;
+        return -1;
+    }
     // The button with this caption.
     static QAbstractButton* captioned(QMessageBox* box, const QString& caption)
     {
