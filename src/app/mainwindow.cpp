@@ -519,6 +519,11 @@ void TForm1::IdleRefresh()
         Tag = 1;
         CommOpen();
     }
+    showPortAndActions();
+}
+
+void TForm1::showPortAndActions()
+{
     // Texts are built only when what they show changed.
     IdleShown& shown = idleShown_;
     if (!shown.valid || shown.dataFile != Files.CurrentDataFile) {
@@ -604,7 +609,7 @@ void TForm1::CommOpen()
 void TForm1::PortClosed()
 {
     Engine.PortClosed();
-    IdleRefresh();
+    showPortAndActions();
 }
 
 void TForm1::CommLost()

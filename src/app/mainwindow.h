@@ -227,6 +227,8 @@ private:
     static constexpr int IdleEveryMs = 100;
     QElapsedTimer sinceIdle_;
     void stopIdleWatch();
+    // The idle refresh without its one-time opening of the port.
+    void showPortAndActions();
     QList<QKeySequence> menuShortcuts_;
     std::vector<QPointer<QWidget>> dataButtons_; // TB_add, BB_kasRSSI, BB_KasMTMP, BB_wykr
 };
