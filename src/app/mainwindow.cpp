@@ -2,6 +2,7 @@
 
 #include "app/aboutbox.h"
 #include "app/accessiblenames.h"
+#include "app/closingguard.h"
 #include "app/portdialog.h"
 #include "app/progressdialog.h"
 #include "app/reportcommands.h"
@@ -142,6 +143,7 @@ TForm1::TForm1(Settings& settings, const QStringList& arguments, const QString& 
             FormNewDev->open();
     };
     Form_Delay = new TForm_Delay(this);
+    Closing = new ClosingGuard(Engine, Memory, *this, [this] { TB_saveClick(); });
     NameForAssistiveTools(PageControl1);
     NameForAssistiveTools(this);
     Timer1.start();
@@ -499,6 +501,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 void TForm1::closeEvent(QCloseEvent* e)
 {
+    if (!destroyed_ && !Closing->mayClose()) {
+        e->ignore();
+        return;
+    }
     if (!destroyed_)
         FormDestroy();
     stopIdleWatch();
@@ -517,6 +523,11 @@ void TForm1::IdleRefresh()
         Tag = 1;
         CommOpen();
     }
+    showPortAndActions();
+}
+
+void TForm1::showPortAndActions()
+{
     // Texts are built only when what they show changed.
     IdleShown& shown = idleShown_;
     if (!shown.valid || shown.dataFile != Files.CurrentDataFile) {
@@ -595,7 +606,14 @@ void TForm1::CommOpen()
         // Why, in plain words (for example a missing permission).
         StatusPanels[0]->setToolTip(Comm.LastError());
         showRadioEvent(Comm.LastError());
+        PortClosed();
     }
+}
+
+void TForm1::PortClosed()
+{
+    Engine.PortClosed();
+    showPortAndActions();
 }
 
 void TForm1::CommLost()
@@ -603,11 +621,10 @@ void TForm1::CommLost()
     // Shown closed at once, with the reason; the indicator or the port
     // dialog opens it again once the adapter is back.
     portLost_ = true;
-    Engine.PortLost();
     Memo1Add(TraceStamp() + QStringLiteral(">> ") + Comm.LastError());
     StatusPanels[0]->setToolTip(Comm.LastError());
     showRadioEvent(Comm.LastError());
-    IdleRefresh();
+    PortClosed();
 }
 
 void TForm1::Com_indMouseDown()
@@ -617,10 +634,12 @@ void TForm1::Com_indMouseDown()
 
 void TForm1::Com_indMouseUp()
 {
-    if (Comm.Enabled())
+    if (Comm.Enabled()) {
         Comm.Close();
-    else
+        PortClosed();
+    } else {
         CommOpen();
+    }
     const bool open = Comm.Enabled();
     Com_ind->setFill(open ? LampGreen : LampGray);
     if (open)
@@ -665,6 +684,7 @@ void TForm1::TB_RS232Click()
 {
     const bool wasOpen = Comm.Enabled() || portLost_;
     Comm.Close();
+    PortClosed();
     // OK on a chosen port means "use it": also the way to a port that could
     // not be opened at start.
     if (FormComm->exec() == QDialog::Accepted || wasOpen)
@@ -704,6 +724,10 @@ void TForm1::TB_loadClick()
     const FileCommandResult r = FileCommands.open(settings_.DataFolder(),
         [this](const QString& folder, const QString& name) { return chooseFile(false, folder, name); });
     afterFileCommand(r);
+    if (r == FileCommandResult::Done) {
+        Engine.Origin.fromFile(Files.CurrentDataFile, Identity.serial);
+        Closing->markSaved();
+    }
     Engine.NotConnectedUpdate();
     Update_();
     if (Comm.Enabled())
@@ -717,6 +741,8 @@ void TForm1::TB_saveClick()
     const FileCommandResult r = FileCommands.save(settings_.DataFolder(),
         [this](const QString& folder, const QString& name) { return chooseFile(true, folder, name); });
     afterFileCommand(r);
+    if (r == FileCommandResult::Done)
+        Closing->markSaved();
     if (r != FileCommandResult::Cancelled && !FileCommands.NamesFileWritten)
         MessageDlg(NamesStore::WriteFailedText(), MsgKind::Error, MsgButtons::Ok);
 }
@@ -725,8 +751,11 @@ void TForm1::Zapiszjako1Click()
 {
     if (!Engine.MayStart())
         return;
-    afterFileCommand(FileCommands.saveAs(settings_.DataFolder(),
-        [this](const QString& folder, const QString& name) { return chooseFile(true, folder, name); }));
+    const FileCommandResult r = FileCommands.saveAs(settings_.DataFolder(),
+        [this](const QString& folder, const QString& name) { return chooseFile(true, folder, name); });
+    afterFileCommand(r);
+    if (r == FileCommandResult::Done)
+        Closing->markSaved();
 }
 
 void TForm1::Wyj1Click()
@@ -782,6 +811,10 @@ MsgAnswer TForm1::showMessage(const QString& text, MsgKind kind, MsgButtons butt
     // idle handler leaves it stopped until the user has answered.
     ++openBoxes_;
     const auto answered = qScopeGuard([this] { --openBoxes_; });
+    if (buttons == MsgButtons::YesNoDefaultNo) {
+        buttons = MsgButtons::YesNo;
+        defaultNo = true;
+    }
     if (MessageHook)
         return MessageHook(text, kind, buttons, defaultNo);
     QMessageBox box(this);
@@ -794,6 +827,7 @@ MsgAnswer TForm1::showMessage(const QString& text, MsgKind kind, MsgButtons butt
     box.setText(text);
     switch (buttons) {
     case MsgButtons::YesNo:
+    case MsgButtons::YesNoDefaultNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(defaultNo ? QMessageBox::No : QMessageBox::Yes);
         break;

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <functional>
 
+class ClosingGuard;
 class IndicatorLamp;
 class QAction;
 class QLabel;
@@ -94,6 +95,7 @@ public:
     TFormComm* FormComm = nullptr;
     TFormNewDev* FormNewDev = nullptr;
     TForm_Delay* Form_Delay = nullptr;
+    ClosingGuard* Closing = nullptr;
     QTimer Timer1;
 
     // The pages in their order; later pages replace the empty placeholders.
@@ -110,6 +112,9 @@ public:
     void Timer1Timer();
     void CommOpen();
     void CommLost();
+    // Every way the port closes ends here, so panel, actions and any offer
+    // still waiting show the port closed.
+    void PortClosed();
     void Com_indMouseDown();
     void Com_indMouseUp();
     void TB_RDClick();
@@ -156,6 +161,7 @@ public:
     void PBar_position(int position) override;
     void Update_() override { PageControl1Change(); }
     void BlinkLamp() override;
+    void LinkStale(const QString& why) override { showRadioEvent(why); }
     void Rx_NEW_DEVICE(const ShortBytes& payload) override;
     void LevelReply(const ShortBytes& payload) override { StoreLevelReply(Live, payload); }
     void RfLevel(uint8_t level) override;
@@ -222,6 +228,8 @@ private:
     static constexpr int IdleEveryMs = 100;
     QElapsedTimer sinceIdle_;
     void stopIdleWatch();
+    // The idle refresh without its one-time opening of the port.
+    void showPortAndActions();
     QList<QKeySequence> menuShortcuts_;
     std::vector<QPointer<QWidget>> dataButtons_; // TB_add, BB_kasRSSI, BB_KasMTMP, BB_wykr
 };

@@ -33,6 +33,8 @@ bool onLine(const ShortBytes& active)
 {
     return isTransfer(active) || isWritePhase(active);
 }
+const QString UnusableRepliesText = QString::fromUtf8(
+    "Odpowiedzi kontrolera są niepełne i nie dają się odczytać: panel nie pokazuje aktualnego stanu.");
 } // namespace
 
 CommandEngine::CommandEngine(
@@ -148,6 +150,7 @@ void CommandEngine::frameAccepted()
 {
     host_.BlinkLamp();
     RW_Timer.stop();
+    countdownBefore_ = LinkCountdown;
     LinkCountdown = LinkCountdownStart;
 }
 
@@ -178,10 +181,13 @@ void CommandEngine::PollTurn()
         return;
     const bool listening = IsSingle(ActiveCommand, Cmd::Listen);
     if (!listening) {
-        if (LinkCountdown > 0)
+        if (LinkCountdown > 0) {
             --LinkCountdown;
-        else
+        } else {
             NotConnectedUpdate();
+            if (unusable_)
+                host_.LinkStale(UnusableRepliesText);
+        }
     }
     if (!port_.Enabled()) {
         // A transfer cannot go on without its line.
@@ -222,10 +228,10 @@ void CommandEngine::BuildRequest(const ShortBytes& command, int start)
 {
     ShortBytes c = command.isEmpty() ? ShortBytes { Cmd::Status } : command;
     RW_Timer.stop();
-    const uint8_t code = c[0];
-    if (start == 1 && (code == Cmd::ReadBlock || code == Cmd::WriteBlock))
-        Transfer.StartTransfer(code);
+    if (start == 1 && (c[0] == Cmd::ReadBlock || c[0] == Cmd::WriteBlock) && !Transfer.StartTransfer(c[0]))
+        c = ShortBytes { Cmd::Status }; // declined: the status cycle goes on
 
+    const uint8_t code = c[0];
     ShortBytes payload;
     switch (code) {
     case Cmd::ReadBlock:
@@ -288,10 +294,12 @@ void CommandEngine::DispatchReply(ShortBytes& rx)
     }
     if (dropShort(payload)) {
         // Nothing in it can be trusted; the request is repeated by the timer.
+        unusableReply();
         rx.clear();
         RW_Timer.start();
         return;
     }
+    unusable_ = false;
     replyAction(payload, frame);
     rx.clear();
     if (!CB_stop && IsSingle(ActiveCommand, Cmd::None))
@@ -313,6 +321,7 @@ void CommandEngine::keepRepeating()
 void CommandEngine::handleError(const ShortBytes& payload, ShortBytes& rx)
 {
     if (dropShort(payload)) {
+        unusableReply();
         rx.clear();
         RW_Timer.start();
         return;
@@ -328,8 +337,11 @@ void CommandEngine::handleError(const ShortBytes& payload, ShortBytes& rx)
         rx.clear();
         return;
     }
+    const uint8_t ended = ActiveCommand.isEmpty() ? Cmd::None : ActiveCommand[0];
     ActiveCommand = ShortBytes { Cmd::None };
     host_.Memo1Add(TraceStamp() + QStringLiteral("Rx:  ERROR: ") + ErrorText(e));
+    if (ended == Cmd::ReadBlock || ended == Cmd::WriteBlock)
+        Transfer.Failed(ended, e);
     if (e == LinkError::NoPcLink) {
         PendingCommand = ShortBytes { Cmd::Login };
         PollTurn();
@@ -357,6 +369,7 @@ void CommandEngine::replyAction(const ShortBytes& payload, const ShortBytes& fra
         host_.STATupdate(frame);
         finished();
         queueIfIdle(Cmd::Levels1);
+        checkControllerOnLine();
         break;
     case Cmd::FactoryReset:
         finished();
@@ -413,6 +426,36 @@ void CommandEngine::replyAction(const ShortBytes& payload, const ShortBytes& fra
     }
 }
 
+void CommandEngine::unusableReply()
+{
+    // A reply nothing can be taken from is no sign of a working link.
+    LinkCountdown = countdownBefore_;
+    unusable_ = true;
+}
+
+void CommandEngine::checkControllerOnLine()
+{
+    const uint32_t line = identity_.serial;
+    if (!Conn.Connected || !Origin.noticeDue(line))
+        return;
+    // What was read is not what this controller holds.
+    Transfer.DataLoaded = false;
+    // A read offer about to be shown says it itself.
+    if (MsgTimer.isActive())
+        return;
+    host_.MessageDlg(Origin.OtherControllerText(line), MsgKind::Warning, MsgButtons::Ok);
+}
+
+void CommandEngine::PortClosed()
+{
+    MsgTimer.stop();
+    // A transfer on the line, or one queued for it, cannot go on without the port.
+    if (onLine(ActiveCommand) || isTransfer(PendingCommand))
+        AbortTransfer();
+    LinkCountdown = 0;
+    NotConnectedUpdate();
+}
+
 void CommandEngine::AbortTransfer()
 {
     // A transfer queued but not yet begun is called off too; one on the line
@@ -427,21 +470,6 @@ void CommandEngine::AbortTransfer()
     host_.Update_();
     if (!notice.isEmpty())
         host_.MessageDlg(notice, MsgKind::Warning, MsgButtons::Ok);
-}
-
-void CommandEngine::PortLost()
-{
-    const auto transfer = [](const ShortBytes& c) {
-        return !c.isEmpty() && (c[0] == Cmd::ReadBlock || c[0] == Cmd::WriteBlock || c[0] == Cmd::EndOfWrite);
-    };
-    if (!transfer(ActiveCommand) && !transfer(PendingCommand))
-        return;
-    Transfer.SyncAll = false;
-    ActiveCommand = ShortBytes { Cmd::None };
-    if (transfer(PendingCommand))
-        PendingCommand = ShortBytes { Cmd::None };
-    host_.PBar_clr();
-    host_.Update_();
 }
 
 void CommandEngine::TxEmptyHandler()

@@ -6,6 +6,7 @@
 #include "config/controllermemory.h"
 #include "link/framelink.h"
 #include "protocol/catalogue.h"
+#include "protocol/configorigin.h"
 #include "protocol/connection.h"
 #include "protocol/enginehost.h"
 #include "protocol/memorytransfer.h"
@@ -50,6 +51,7 @@ public:
     FrameLink Link;
     MemoryTransfer Transfer;
     Connection Conn;
+    ConfigOrigin Origin;
 
     // The usual way of the user interface: only when nothing is queued (empty
     // or FF) store the command and start RW_Timer. Returns whether it did.
@@ -79,9 +81,6 @@ public:
     void BuildRequest(const ShortBytes& command, int start);
     void DispatchReply(ShortBytes& rx) override;
     void AbortTransfer();
-    // The port went away: a transfer in flight ends at once, as if aborted,
-    // while the poll cycle goes on and shows the link lost.
-    void PortLost();
     void TxEmptyHandler();
     void RW_TimerTimer() { PollTurn(); }
     void MsgTimerTimer() { Conn.MsgTimerTimer(); }
@@ -89,6 +88,9 @@ public:
     // The status panel's not-connected state: SentPassword back to its
     // initial value, Connected cleared, then STATupdate with nothing.
     void NotConnectedUpdate();
+    // The port was closed, by whatever way: a transfer in flight is ended,
+    // a read offer still waiting is dropped, the panel shows not connected.
+    void PortClosed();
 
     // FrameListener
     void frameAccepted() override;
@@ -107,6 +109,8 @@ private:
     void handleError(const ShortBytes& payload, ShortBytes& rx);
     void replyAction(const ShortBytes& payload, const ShortBytes& frame);
     bool dropShort(const ShortBytes& payload);
+    void checkControllerOnLine();
+    void unusableReply();
     void keepRepeating();
     // What an interrupted transfer left behind: a half read no longer counts
     // as loaded; a half write is reported. Returns the notice, empty when no
@@ -117,4 +121,8 @@ private:
     ControllerMemory& memory_;
     ControllerIdentity& identity_;
     EngineHost& host_;
+    // The countdown before the last frame reloaded it, and whether replies
+    // have come that nothing could be taken from since the last usable one.
+    uint8_t countdownBefore_ = 0;
+    bool unusable_ = false;
 };

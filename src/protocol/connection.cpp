@@ -64,6 +64,9 @@ void Connection::LoginReply(const ShortBytes& payload)
         return;
     }
     if (result == LinkError::PcLinkOk) {
+        // A new link: which controller this is, and whether its firmware is
+        // supported, the next status reply says; the read offer waits for it.
+        Connected = false;
         engine_.identity().serial = serial;
         engine_.PendingCommand = ShortBytes { Cmd::Status };
         engine_.PollTurn();
@@ -88,6 +91,7 @@ void Connection::refused(uint32_t serial)
             continue;
         if (answer != MsgAnswer::Yes || !Files.load || !Files.load(next.second))
             break;
+        engine_.Origin.fromFile(next.second, engine_.identity().serial);
         engine_.NotConnectedUpdate();
         host.Update_();
         SentPassword = ShortBytes::fromRaw(
@@ -126,9 +130,15 @@ QString Connection::RefusedText()
 
 QString Connection::ReadOfferText() const
 {
-    return QStringLiteral("\n") + QString::fromUtf8("Połączono z kontrolerem")
+    // The serial says which controller this is; another one than the
+    // configuration's own is named as such before the question.
+    const uint32_t serial = engine_.identity().serial;
+    QString text = QStringLiteral("\n") + QString::fromUtf8("Połączono z kontrolerem")
         + QStringLiteral(": KVR-210 v.") + QString::fromLatin1(engine_.identity().versionText)
-        + QStringLiteral("\n\n") + QString::fromUtf8("Odczytać dane?");
+        + QStringLiteral(", SN %1").arg(serial) + QStringLiteral("\n\n");
+    if (engine_.Origin.isOther(serial))
+        text += engine_.Origin.OtherControllerText(serial) + QStringLiteral("\n\n");
+    return text + QString::fromUtf8("Odczytać dane?");
 }
 
 void Connection::MsgTimerTimer()

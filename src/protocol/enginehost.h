@@ -9,8 +9,8 @@
 
 // Look of a modal message box.
 enum class MsgKind { Information, Confirmation, Warning, Error };
-// Buttons of a modal message box.
-enum class MsgButtons { Ok, Yes, YesNo };
+// Buttons of a modal message box; YesNoDefaultNo where No is the safe answer.
+enum class MsgButtons { Ok, Yes, YesNo, YesNoDefaultNo };
 // The button that closed the box; Other = closed without Yes, No or OK.
 enum class MsgAnswer { Ok, Yes, No, Other };
 
@@ -50,6 +50,9 @@ public:
 
     // Refresh of the visible page.
     virtual void Update_() = 0;
+
+    // The panel shows not connected although frames come: why, in words.
+    virtual void LinkStale(const QString& why) { (void)why; }
 
     // The port indicator blinks on every good frame.
     virtual void BlinkLamp() = 0;

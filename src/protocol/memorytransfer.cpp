@@ -104,7 +104,7 @@ void MemoryTransfer::progress(int position)
     engine_.host().PBar_position(position);
 }
 
-void MemoryTransfer::StartTransfer(uint8_t code)
+bool MemoryTransfer::StartTransfer(uint8_t code)
 {
     EngineHost& host = engine_.host();
     if (code == Cmd::ReadBlock) {
@@ -114,14 +114,26 @@ void MemoryTransfer::StartTransfer(uint8_t code)
         XferAddr = ReadStart;
         progressMax_ = AreaEnd;
         host.PBar_set(ReadStart, AreaEnd);
-        return;
+        return true;
     }
     WriteAll = false;
-    XferAddr = FirstChangedAddress(SyncAll);
-    if (XferAddr == NoAddress) {
-        const QString text = QString::fromUtf8("Nie zmieniono danych.") + QStringLiteral("\n\n")
-            + QString::fromUtf8("Zapisać wszystko") + QStringLiteral("?");
-        WriteAll = host.MessageDlg(text, MsgKind::Confirmation, MsgButtons::YesNo) == MsgAnswer::Yes;
+    const uint32_t line = engine_.identity().serial;
+    if (engine_.Origin.isOther(line)) {
+        // Only knowingly, and then whole: ModuleCopy is not what this
+        // controller holds, so "what changed" means nothing here.
+        if (host.MessageDlg(
+                engine_.Origin.WriteOtherQuestion(line), MsgKind::Warning, MsgButtons::YesNoDefaultNo)
+            != MsgAnswer::Yes)
+            return false;
+        WriteAll = true;
+        SyncAll = false;
+    } else {
+        XferAddr = FirstChangedAddress(SyncAll);
+        if (XferAddr == NoAddress) {
+            const QString text = QString::fromUtf8("Nie zmieniono danych.") + QStringLiteral("\n\n")
+                + QString::fromUtf8("Zapisać wszystko") + QStringLiteral("?");
+            WriteAll = host.MessageDlg(text, MsgKind::Confirmation, MsgButtons::YesNo) == MsgAnswer::Yes;
+        }
     }
     if (WriteAll) {
         XferAddr = WriteStart;
@@ -129,6 +141,20 @@ void MemoryTransfer::StartTransfer(uint8_t code)
     }
     progressMax_ = AreaEnd;
     host.PBar_set(XferAddr, AreaEnd);
+    return true;
+}
+
+void MemoryTransfer::Failed(uint8_t code, uint8_t error)
+{
+    EngineHost& host = engine_.host();
+    host.PBar_clr();
+    const QString text = code == Cmd::WriteBlock
+        ? QString::fromUtf8("Zapis do kontrolera nie został dokończony: kontroler odpowiedział błędem "
+                            "\"%1\". Dane jeszcze niezapisane pozostają oznaczone jako zmienione; "
+                            "zapisz je ponownie.")
+        : QString::fromUtf8("Odczyt z kontrolera nie został dokończony: kontroler odpowiedział błędem "
+                            "\"%1\". Odczytaj dane ponownie.");
+    host.MessageDlg(text.arg(ErrorText(error)), MsgKind::Warning, MsgButtons::Ok);
 }
 
 ShortBytes MemoryTransfer::BlockRequest(ShortBytes& command)
@@ -152,6 +178,7 @@ ShortBytes MemoryTransfer::readRequest(ShortBytes& command)
     engine_.host().PBar_clr();
     command = ShortBytes { Cmd::Status };
     DataLoaded = true;
+    engine_.Origin.fromController(engine_.identity().serial);
     return command;
 }
 
@@ -178,6 +205,9 @@ ShortBytes MemoryTransfer::writeRequest(ShortBytes& command)
     engine_.host().PBar_clr();
     command = ShortBytes { SyncAll ? Cmd::Status : Cmd::EndOfWrite };
     DataLoaded = true;
+    // Written whole into another controller: the configuration is now its.
+    if (engine_.Origin.isOther(engine_.identity().serial))
+        engine_.Origin.fromController(engine_.identity().serial);
     SyncAll = false;
     return command;
 }

@@ -44,10 +44,14 @@ public:
 
     // Engine side: start of a transfer (start flag set), the payload of the
     // next block request (command becomes 02 or 04 at the end), replies.
-    void StartTransfer(uint8_t code);
+    // False when the user chose not to write: nothing is to be sent.
+    bool StartTransfer(uint8_t code);
     ShortBytes BlockRequest(ShortBytes& command);
     void ReadReply(const ShortBytes& payload);
     void WriteReply(const ShortBytes& payload);
+    // An error reply ended the transfer in flight (command code, error code):
+    // the user is told it did not finish.
+    void Failed(uint8_t code, uint8_t error);
 
 private:
     void prepareWrite();

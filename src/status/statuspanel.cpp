@@ -37,6 +37,7 @@ const QString OffText = QString::fromUtf8("wyłączone");
 const QString ActiveText = QStringLiteral("aktywne");
 const QString InactiveText = QStringLiteral("nieaktywne");
 const QString UnknownText = QString::fromUtf8("brak połączenia");
+const QString SupplyUnknown = QStringLiteral("Zaslianie: __,_V");
 
 QGroupBox* group(const char* name, const QString& title, QWidget* parent)
 {
@@ -89,7 +90,7 @@ StatusPanel::StatusPanel(StatusPanelHost& host, ControllerIdentity& identity, Co
     GB_stan = group("GB_stan", QStringLiteral("Stan"), this);
     auto* stanLay = new QVBoxLayout(GB_stan);
     stanLay->setSpacing(0);
-    Label_zas = label("Label_zas", QStringLiteral("Zaslianie: __,_V"), GB_stan);
+    Label_zas = label("Label_zas", SupplyUnknown, GB_stan);
     Label14 = label("Label14", QStringLiteral("TMP: OK"), GB_stan);
     stanLay->addWidget(Label_zas);
     stanLay->addWidget(Label14);
@@ -282,6 +283,9 @@ void StatusPanel::notConnected()
         w->setFill(Gray);
     for (auto* w : findChildren<IndicatorLamp*>())
         w->setStateText(UnknownText);
+    // Like the lamps: the last supply and tamper readings are not current.
+    Label_zas->setText(SupplyUnknown);
+    Label14->setText(QStringLiteral("TMP: ---"));
     setConnFont(false);
     tm = {};
 }

@@ -95,7 +95,8 @@ private slots:
         QVERIFY(!h.engine.MsgTimer.isActive());
         QCOMPARE(h.host.messages.size(), 1);
         QCOMPARE(h.host.messages.first().text,
-            QString::fromUtf8("\nPołączono z kontrolerem: KVR-210 v.1.01 2016-05-20\n\nOdczytać dane?"));
+            QString::fromUtf8(
+                "\nPołączono z kontrolerem: KVR-210 v.1.01 2016-05-20, SN 66051\n\nOdczytać dane?"));
         QCOMPARE(h.host.messages.first().buttons, MsgButtons::YesNo);
         QCOMPARE(h.engine.PendingCommand, ShortBytes { Cmd::ReadBlock });
     }

@@ -559,8 +559,7 @@ private slots:
     }
 
     // A port that goes away ends a read or a write at once: nothing is taken
-    // as read or written beyond the acknowledged blocks, and the poll cycle
-    // keeps running to show the link lost.
+    // as read or written beyond the acknowledged blocks.
     void portLostEndsTransfer_data()
     {
         QTest::addColumn<bool>("write");
@@ -578,13 +577,12 @@ private slots:
             h.engine.Transfer.TB_RDClick();
         h.tick();
         const int clears = h.host.pbarClears;
-        h.engine.PortLost();
+        h.engine.PortClosed();
         QCOMPARE(h.host.pbarClears, clears + 1);
         QVERIFY(IsSingle(h.engine.ActiveCommand, Cmd::None));
         QVERIFY(!h.engine.Transfer.DataLoaded);
         QVERIFY(h.memory.Differs(0x1300, 1));
-        QVERIFY(h.engine.RW_Timer.isActive());
-        h.engine.PortLost(); // nothing in flight any more
+        h.engine.PortClosed(); // nothing in flight any more
         QCOMPARE(h.host.pbarClears, clears + 1);
     }
 };

@@ -243,6 +243,15 @@ private slots:
         QCOMPARE(f.live.TamperMemory, (std::array<uint32_t, 4> { 0, 0x1234, 0, 9 }));
         // FF FF FF: no radio event, nothing logged or shown.
         QVERIFY(f.host.memoLines.isEmpty());
+        // Not connected: the readings are not current, like the lamps, and
+        // the next reply shows them again.
+        f.panel.STATupdate(ShortBytes());
+        QCOMPARE(f.panel.Label_zas->text(), QStringLiteral("Zaslianie: __,_V"));
+        QCOMPARE(f.panel.Label14->text(), QStringLiteral("TMP: ---"));
+        QCOMPARE(fill(f.panel.We_2), QColor(0x80, 0x80, 0x80));
+        f.panel.STATupdate(s.frame());
+        QCOMPARE(f.panel.Label_zas->text(), QStringLiteral("Zasilanie: 13.8V"));
+        QCOMPARE(f.panel.Label14->text(), QStringLiteral("TMP: otwarty"));
         QVERIFY(f.host.events.isEmpty());
     }
 

@@ -96,6 +96,12 @@ public:
     void PBar_position(int p) override { pbarPositions << p; }
     void Update_() override { ++updates; }
     void BlinkLamp() override { ++blinks; }
+    QStringList stale; // why the panel shows not connected while frames come
+    void LinkStale(const QString& why) override
+    {
+        stale << why;
+        events << QStringLiteral("STALE");
+    }
     void Rx_NEW_DEVICE(const ShortBytes& p) override { newDevice << p; }
     void LevelReply(const ShortBytes& p) override { levels << p; }
     void RfLevel(uint8_t level) override { rfLevels << level; }
