@@ -79,7 +79,7 @@ public:
     QList<ReportChange> pendingChanges() const;
     // The current configuration -> the data file at path; false when the
     // file cannot be read.
-    bool compareWith(const QString& path, QList<ReportChange>& changes) const;
+    bool compareWith(const QString& path, QList<ReportChange>& changes, QString& error) const;
     // Shows the page of cell and selects the cell; nothing when the page or
     // the control does not exist.
     void showCell(const ReportCell& cell);
