@@ -2,9 +2,9 @@
 
 #include "config/filereasons.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QIODevice>
 #include <QSaveFile>
 #include <algorithm>
@@ -96,6 +96,13 @@ DataFileRead DataFiles::ReadDataFile(QIODevice& device, const QString& path)
 
 DataFileRead DataFiles::read(const QString& path, QIODevice* device)
 {
+    // The reader needs the length first, which a pipe only knows at its end.
+    if (device && device->isSequential()) {
+        QByteArray all = device->readAll();
+        QBuffer buffer(&all);
+        buffer.open(QIODevice::ReadOnly);
+        return read(path, &buffer);
+    }
     DataFileRead result;
     result.content.emplace();
     QString ignored;

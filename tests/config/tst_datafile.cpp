@@ -1,6 +1,7 @@
 #include "config/datafile.h"
 #include "config/datafilecommands.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -93,6 +94,11 @@ bool writeAll(const QString& path, const QByteArray& bytes)
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
+
+struct Pipe : QBuffer {
+    using QBuffer::QBuffer;
+    bool isSequential() const override { return true; }
+};
 
 // Everything a load may touch, filled with stale content beforehand.
 struct Targets {
@@ -209,6 +215,14 @@ private slots:
         ControllerIdentity header;
         QVERIFY(DataFiles::ReadDataFileHeader(path, header));
         QCOMPARE(header.serial, 4242u);
+
+        // The same through a pipe, whose length is known only at its end.
+        QByteArray bytes = goodFile().left(size);
+        Pipe pipe(&bytes);
+        QVERIFY(pipe.open(QIODevice::ReadOnly));
+        const DataFileRead piped = DataFiles::ReadDataFile(pipe, QStringLiteral("-"));
+        QVERIFY2(piped.content, qPrintable(piped.error));
+        QCOMPARE(piped.content->names.count(), fileNames + 10);
     }
 
     // Whatever is wrong with a file, it is refused with a message naming it
@@ -504,10 +518,18 @@ private slots:
         QTest::addColumn<QString>("target"); // relative to a fresh folder
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("a folder") << "f.kvr" << "folder" << "to jest folder";
-        QTest::newRow("no such folder") << "brak/f.kvr" << "" << "nie istnieje";
-        QTest::newRow("read-only folder") << "ro/f.kvr" << "read-only folder" << "tylko do odczytu";
-        QTest::newRow("read-only file") << "ro/f.kvr" << "read-only file" << "brak uprawnień do zapisu";
+        QTest::newRow("a folder") << "f.kvr"
+                                  << "folder"
+                                  << "to jest folder";
+        QTest::newRow("no such folder") << "brak/f.kvr"
+                                        << ""
+                                        << "nie istnieje";
+        QTest::newRow("read-only folder") << "ro/f.kvr"
+                                          << "read-only folder"
+                                          << "tylko do odczytu";
+        QTest::newRow("read-only file") << "ro/f.kvr"
+                                        << "read-only file"
+                                        << "brak uprawnień do zapisu";
     }
 
     void writeFailuresNameTheReason()
@@ -518,8 +540,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(target);
         const QString ro = dir.filePath(QStringLiteral("ro"));
-        const auto open = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
-            | QFileDevice::ExeOther;
+        const auto open
+            = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther;
         if (setup == QLatin1String("folder"))
             QVERIFY(QDir().mkdir(path));
         if (setup.startsWith(QLatin1String("read-only"))) {
@@ -549,7 +571,8 @@ private slots:
         }
         QFile::setPermissions(ro, open | QFileDevice::WriteOwner);
         QVERIFY(!saved);
-        QVERIFY2(error.startsWith(QStringLiteral("Zapis nie powiódł się....\nPlik: %1\nPrzyczyna: ").arg(path)),
+        QVERIFY2(
+            error.startsWith(QStringLiteral("Zapis nie powiódł się....\nPlik: %1\nPrzyczyna: ").arg(path)),
             qPrintable(error));
         QVERIFY2(error.contains(reason), qPrintable(error));
     }
