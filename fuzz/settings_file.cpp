@@ -1,10 +1,10 @@
 // Any bytes as the settings file: every value read from it is brought into
 // its range; a stored placement never puts a window outside the screen or
 // makes it larger than the screen.
-#include "app/windowplace.h"
 #include "config/settings.h"
 #include "config/textutil.h"
 #include "protocol/connection.h"
+#include "ui/windowplace.h"
 
 #include <QApplication>
 #include <QDir>
