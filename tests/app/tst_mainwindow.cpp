@@ -16,6 +16,7 @@
 #include "status/statuspanel.h"
 #include "status/wykrpage.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -426,6 +427,16 @@ private slots:
         badFile.write(domBefore.left(9000));
         badFile.close();
         chosen = bad;
+        // What the user sees, for a person to look at.
+        QTimer shot;
+        shot.setInterval(5);
+        connect(&shot, &QTimer::timeout, &w, [&shot] {
+            if (QWidget* box = QApplication::activeModalWidget(); box && box->isVisible()) {
+                box->grab().save(QStringLiteral(TEST_BUILD_DIR "/damaged-file-refused.png"));
+                shot.stop();
+            }
+        });
+        shot.start();
         w.TB_loadClick();
         QCOMPARE(answers.texts.size(), 1);
         QVERIFY(answers.texts[0].startsWith(QStringLiteral("Odczyt nie powiódł się....\nPlik: ") + bad));
