@@ -96,9 +96,11 @@ DataFileRead DataFiles::ReadDataFile(QIODevice& device, const QString& path)
 
 DataFileRead DataFiles::read(const QString& path, QIODevice* device)
 {
-    // The reader needs the length first, which a pipe only knows at its end.
+    // The reader needs the length first, which a pipe only knows at its end;
+    // past the most names kept there is nothing to read.
     if (device && device->isSequential()) {
-        QByteArray all = device->readAll();
+        const qint64 most = NamesOffset + qint64(NamesStore::MaxRecords + 1) * NameRecord::RecordSize;
+        QByteArray all = device->read(most);
         QBuffer buffer(&all);
         buffer.open(QIODevice::ReadOnly);
         return read(path, &buffer);

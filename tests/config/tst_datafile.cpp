@@ -1,7 +1,6 @@
 #include "config/datafile.h"
 #include "config/datafilecommands.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -95,9 +94,30 @@ bool writeAll(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-struct Pipe : QBuffer {
-    using QBuffer::QBuffer;
+// A device whose length is known only at its end, like standard input.
+class Pipe : public QIODevice
+{
+public:
+    explicit Pipe(QByteArray bytes)
+        : bytes_(std::move(bytes))
+    {
+    }
     bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return bytes_.size() - at_ + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, bytes_.size() - at_);
+        std::copy_n(bytes_.constData() + at_, n, data);
+        at_ += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray bytes_;
+    qint64 at_ = 0;
 };
 
 // Everything a load may touch, filled with stale content beforehand.
@@ -217,8 +237,7 @@ private slots:
         QCOMPARE(header.serial, 4242u);
 
         // The same through a pipe, whose length is known only at its end.
-        QByteArray bytes = goodFile().left(size);
-        Pipe pipe(&bytes);
+        Pipe pipe(goodFile().left(size));
         QVERIFY(pipe.open(QIODevice::ReadOnly));
         const DataFileRead piped = DataFiles::ReadDataFile(pipe, QStringLiteral("-"));
         QVERIFY2(piped.content, qPrintable(piped.error));
