@@ -96,6 +96,9 @@ TForm1::TForm1(Settings& settings, const QStringList& arguments, const QString& 
     Comm.OnPortLost = [this](TComm64*) { CommLost(); };
     Engine.Delay = [this](int ms) { delayer_.Delay(ms); };
     Engine.Conn.Files = DataFileLogin(Files, settings_, Names, Identity, Memory, *this);
+    FileCommands.ConfirmNamesOverwrite = [this](const QString& question) {
+        return ask(question, MsgKind::Warning, true) == MsgAnswer::Yes;
+    };
     Engine.Conn.SetInitialPassword(ReadInitialPassword(settings_));
 
     serviceMode_ = !arguments.isEmpty() && arguments.first() == QLatin1String("/qdkm");
@@ -522,6 +525,9 @@ void TForm1::IdleRefresh()
     if (Tag == 0) {
         Tag = 1;
         CommOpen();
+        // Once, now that the window is there to own the box.
+        if (!Names.NamesFileDamage().isEmpty())
+            MessageDlg(Names.NamesFileDamage(), MsgKind::Warning, MsgButtons::Ok);
     }
     showPortAndActions();
 }
@@ -711,10 +717,10 @@ QString TForm1::chooseFile(bool save, const QString& folder, const QString& name
 
 void TForm1::afterFileCommand(FileCommandResult result)
 {
-    if (result == FileCommandResult::ReadFailed)
-        MessageDlg(DataFiles::ReadFailedText(), MsgKind::Error, MsgButtons::Ok);
-    else if (result == FileCommandResult::WriteFailed)
-        MessageDlg(DataFiles::WriteFailedText(), MsgKind::Error, MsgButtons::Ok);
+    if (result == FileCommandResult::ReadFailed || result == FileCommandResult::WriteFailed)
+        MessageDlg(FileCommands.Error, MsgKind::Error, MsgButtons::Ok);
+    else if (result == FileCommandResult::Done && !FileCommands.Notes.isEmpty())
+        MessageDlg(FileCommands.Notes, MsgKind::Information, MsgButtons::Ok);
 }
 
 void TForm1::TB_loadClick()
@@ -743,7 +749,7 @@ void TForm1::TB_saveClick()
     afterFileCommand(r);
     if (r == FileCommandResult::Done)
         Closing->markSaved();
-    if (r != FileCommandResult::Cancelled && !FileCommands.NamesFileWritten)
+    if (r != FileCommandResult::Cancelled && FileCommands.NamesFileWritten == NamesFileWrite::Failed)
         MessageDlg(NamesStore::WriteFailedText(), MsgKind::Error, MsgButtons::Ok);
 }
 

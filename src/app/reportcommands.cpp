@@ -1,6 +1,7 @@
 #include "app/reportcommands.h"
 
 #include "config/datafile.h"
+#include "config/filereasons.h"
 #include "config/textutil.h"
 #include "editors/gridview.h"
 
@@ -188,8 +189,10 @@ void ReportCommands::saveReportPdf()
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".pdf");
-    if (!writePdf(path) && ShowError)
-        ShowError(DataFiles::WriteFailedText());
+    if (!writePdf(path) && ShowError) {
+        const QFile file(path);
+        ShowError(FileProblemMessage(DataFiles::WriteFailedText(), path, WriteProblem(path, file, 0)));
+    }
 }
 
 QList<ReportChange> ReportCommands::pendingChanges() const
@@ -198,16 +201,16 @@ QList<ReportChange> ReportCommands::pendingChanges() const
         src_.memory.ConfigImage, src_.names, src_.writeStart, Mem::ConfigAreaEnd + 1, false);
 }
 
-bool ReportCommands::compareWith(const QString& path, QList<ReportChange>& changes) const
+bool ReportCommands::compareWith(const QString& path, QList<ReportChange>& changes, QString& error) const
 {
-    ControllerIdentity identity;
-    NamesStore names;
-    MemoryImage module {};
-    MemoryImage config {};
-    if (!DataFiles::LoadDataFile(path, identity, &names, module, config))
+    const DataFileRead read = DataFiles::ReadDataFile(path);
+    if (!read.content) {
+        error = read.error;
         return false;
-    changes = DiffConfigurations(src_.identity, src_.memory.ConfigImage, src_.names, identity, config, names,
-        src_.writeStart, Mem::ConfigAreaEnd + 1, true);
+    }
+    const DataFileContent& file = *read.content;
+    changes = DiffConfigurations(src_.identity, src_.memory.ConfigImage, src_.names, file.identity, file.config,
+        file.names, src_.writeStart, Mem::ConfigAreaEnd + 1, true);
     return true;
 }
 
@@ -237,9 +240,10 @@ void ReportCommands::compareWithFile()
     if (path.isEmpty())
         return;
     QList<ReportChange> changes;
-    if (!compareWith(path, changes)) {
+    QString error;
+    if (!compareWith(path, changes, error)) {
         if (ShowError)
-            ShowError(DataFiles::ReadFailedText());
+            ShowError(error);
         return;
     }
     openList(CompareWindow, CompareCaption, CompareHeading.arg(fileName(path)))->setChanges(changes);

@@ -78,9 +78,9 @@ public:
     bool writePdf(const QString& path) const;
     // What a write would change: ModuleCopy -> ConfigImage, names left out.
     QList<ReportChange> pendingChanges() const;
-    // The current configuration -> the data file at path; false when the
-    // file cannot be read.
-    bool compareWith(const QString& path, QList<ReportChange>& changes) const;
+    // The current configuration -> the data file at path; false, with the
+    // message naming the file and the reason, when it cannot be read.
+    bool compareWith(const QString& path, QList<ReportChange>& changes, QString& error) const;
     // Shows the page of cell and selects the cell; nothing when the page or
     // the control does not exist.
     void showCell(const ReportCell& cell);

@@ -1,21 +1,58 @@
 #include "config/datafile.h"
-#include "config/textutil.h"
 
+#include "config/filereasons.h"
+
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QIODevice>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace
 {
-bool readExactly(QFile& file, char* target, qint64 size)
+const QString NotDataFile = QStringLiteral("to nie jest plik danych KVR (%1)");
+const QString Ignored = QStringLiteral("Plik %1 otwarto, ale pominięto: %2.");
+
+bool readImage(QIODevice& file, MemoryImage& image)
 {
-    return file.read(target, size) == size;
+    return file.read(reinterpret_cast<char*>(image.data()), qint64(image.size())) == qint64(image.size());
 }
 
-bool readImage(QFile& file, MemoryImage& image)
+// Identity and both images; names only when asked for. Fills content or
+// returns the reason it could not.
+QString readInto(QIODevice& file, DataFileContent& content, bool withNames, QString& ignored)
 {
-    return readExactly(file, reinterpret_cast<char*>(image.data()), qint64(image.size()));
+    if (file.size() < DataFiles::NamesOffset)
+        return TooShortProblem(file.size(), DataFiles::NamesOffset);
+    const QByteArray head = file.read(ControllerIdentity::RecordSize);
+    if (head.size() != ControllerIdentity::RecordSize)
+        return ReadErrorProblem(file);
+    content.identity = ControllerIdentity::fromRecord(head);
+    if (const QString problem = DataFiles::IdentityProblem(content.identity); !problem.isEmpty())
+        return NotDataFile.arg(problem);
+    if (!readImage(file, content.config) || !readImage(file, content.module))
+        return ReadErrorProblem(file);
+    if (!withNames)
+        return QString();
+    const NameRecordsRead names = ReadNameRecords(file, content.names);
+    if (!names.readError.isEmpty())
+        return names.readError;
+    if (!names.badRecord.isEmpty())
+        return NotDataFile.arg(names.badRecord);
+    ignored = names.ignored;
+    content.names.AddDefaultNames();
+    return QString();
+}
+
+QString readInto(const QString& path, DataFileContent& content, bool withNames, QString& ignored)
+{
+    if (const QString problem = ReadOpenProblem(path); !problem.isEmpty())
+        return problem;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ReadErrorProblem(file);
+    return readInto(file, content, withNames, ignored);
 }
 } // namespace
 
@@ -29,52 +66,82 @@ QString DataFiles::WriteFailedText()
     return QStringLiteral("Zapis nie powiódł się....");
 }
 
-bool DataFiles::LoadDataFile(const QString& path, ControllerIdentity& identity, NamesStore* names,
-    MemoryImage& module, MemoryImage& config)
+QString DataFiles::IdentityProblem(const ControllerIdentity& identity)
 {
-    config.fill(0);
-    module.fill(0);
-    if (names)
-        names->ClearNames();
+    const QByteArray& password = identity.password;
+    if (password.size() != 0 && password.size() != Mem::PasswordDigits)
+        return QStringLiteral("hasło ma %1 bajtów zamiast 0 lub 4").arg(password.size());
+    if (std::any_of(password.begin(), password.end(), [](char d) { return uint8_t(d) > 15; }))
+        return QStringLiteral("hasło ma cyfrę spoza 0..15");
+    const QByteArray& version = identity.versionText;
+    if (version.size() > MaxVersionLength)
+        return QStringLiteral("tekst wersji ma %1 znaków").arg(version.size());
+    if (std::any_of(version.begin(), version.end(), [](char c) { return c < 0x20 || c > 0x7E; }))
+        return QStringLiteral("tekst wersji ma znaki niedrukowalne");
+    const auto& tail = identity.reservedTail;
+    if (std::any_of(tail.begin(), tail.end(), [](uint8_t b) { return b != 0; }))
+        return QStringLiteral("zarezerwowany blok nagłówka nie jest zerowy");
+    return QString();
+}
 
-    QFile file(path);
-    bool ok = QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
-    if (ok) {
-        QByteArray head(ControllerIdentity::RecordSize, '\0');
-        ok = readExactly(file, head.data(), head.size());
-        if (ok)
-            identity = ControllerIdentity::fromRecord(head);
+DataFileRead DataFiles::ReadDataFile(const QString& path)
+{
+    return read(path, nullptr);
+}
+
+DataFileRead DataFiles::ReadDataFile(QIODevice& device, const QString& path)
+{
+    return read(path, &device);
+}
+
+DataFileRead DataFiles::read(const QString& path, QIODevice* device)
+{
+    // The reader needs the length first, which a pipe only knows at its end;
+    // past the most names kept there is nothing to read.
+    if (device && device->isSequential()) {
+        const qint64 most = NamesOffset + qint64(NamesStore::MaxRecords + 1) * NameRecord::RecordSize;
+        QByteArray all = device->read(most);
+        QBuffer buffer(&all);
+        buffer.open(QIODevice::ReadOnly);
+        return read(path, &buffer);
     }
-    // Read into scratch images so that a short file never leaves part of
-    // one in memory.
-    MemoryImage newConfig {};
-    MemoryImage newModule {};
-    ok = ok && readImage(file, newConfig) && readImage(file, newModule);
-    if (ok) {
-        config = newConfig;
-        module = newModule;
+    DataFileRead result;
+    result.content.emplace();
+    QString ignored;
+    const QString problem = device ? readInto(*device, *result.content, true, ignored)
+                                   : readInto(path, *result.content, true, ignored);
+    if (!problem.isEmpty()) {
+        result.content.reset();
+        result.error = FileProblemMessage(ReadFailedText(), path, problem);
+    } else if (!ignored.isEmpty()) {
+        result.notes = Ignored.arg(QDir::toNativeSeparators(path), ignored);
     }
-    if (names) {
-        if (ok)
-            ReadNameRecords(file, *names);
-        names->AddDefaultNames();
-    }
-    return ok;
+    return result;
 }
 
 bool DataFiles::ReadDataFileHeader(const QString& path, ControllerIdentity& identity)
 {
-    MemoryImage scratchConfig {};
-    MemoryImage scratchModule {};
-    return LoadDataFile(path, identity, nullptr, scratchModule, scratchConfig);
+    DataFileContent scratch;
+    QString ignored;
+    if (!readInto(path, scratch, false, ignored).isEmpty())
+        return false;
+    identity = scratch.identity;
+    return true;
 }
 
 bool DataFiles::SaveDataFile(const QString& path, const ControllerIdentity& identity,
-    const MemoryImage& config, const NamesStore& names, const MemoryImage& module)
+    const MemoryImage& config, const NamesStore& names, const MemoryImage& module, QString* error)
 {
+    const qint64 needed = NamesOffset + qint64(names.count()) * NameRecord::RecordSize;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    const auto fail = [&] {
+        if (error)
+            *error = FileProblemMessage(WriteFailedText(), path, WriteProblem(path, file, needed));
+        file.cancelWriting();
         return false;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return fail();
     auto write = [&file](const char* data, qint64 size) { return file.write(data, size) == size; };
     bool ok = write(identity.toRecord().constData(), ControllerIdentity::RecordSize)
         && write(reinterpret_cast<const char*>(config.data()), qint64(config.size()))
@@ -84,11 +151,18 @@ bool DataFiles::SaveDataFile(const QString& path, const ControllerIdentity& iden
             break;
         ok = write(r.toBytes().constData(), NameRecord::RecordSize);
     }
-    if (!ok) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    if (!ok || !file.commit())
+        return fail();
+    return true;
+}
+
+void DataFiles::AdoptDataFile(DataFileContent&& content, const QString& path, DataFileTargets targets)
+{
+    targets.identity = content.identity;
+    targets.config = content.config;
+    targets.module = content.module;
+    targets.names.TakeRecords(std::move(content.names));
+    CurrentDataFile = path;
 }
 
 void DataFiles::BuildDataFileIndex(const QString& dataFolder)
@@ -100,10 +174,8 @@ void DataFiles::BuildDataFileIndex(const QString& dataFolder)
         = folder.entryList({ QStringLiteral("*.kvr") }, QDir::Files | QDir::Hidden, QDir::Unsorted);
     for (const QString& name : files) {
         ControllerIdentity identity;
-        if (!ReadDataFileHeader(folder.filePath(name), identity))
-            continue;
-        const QString password = QString::fromLatin1(identity.password);
-        DataFileIndex.push_back({ password.leftJustified(10, QLatin1Char(' ')) + name, identity.serial });
+        if (ReadDataFileHeader(folder.filePath(name), identity))
+            DataFileIndex.push_back({ identity.password, name, identity.serial });
     }
 }
 
@@ -115,7 +187,7 @@ std::pair<bool, QString> DataFiles::FindDataFileBySerial(bool restart, uint32_t 
         if (DataFileIndex[i].serial != serial)
             continue;
         resumePosition_ = i + 1;
-        return { true, TrimBlanks(DataFileIndex[i].text.mid(10, 255)) };
+        return { true, DataFileIndex[i].fileName };
     }
     return { false, QString() };
 }

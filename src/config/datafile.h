@@ -6,14 +6,41 @@
 #include "config/controllermemory.h"
 #include "config/namesstore.h"
 
+#include <QIODevice>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
 struct DataFileIndexEntry {
-    QString text; // password padded with blanks to 10 characters, then the file name
+    QByteArray password; // the identity's login password
+    QString fileName; // without folder, exactly as listed
     uint32_t serial = 0;
+};
+
+// Everything a data file holds, read whole and checked.
+struct DataFileContent {
+    ControllerIdentity identity;
+    MemoryImage config {};
+    MemoryImage module {};
+    NamesStore names; // the file's records, then the default names
+};
+
+// Either the content or the message that names the file and why it was
+// refused.
+struct DataFileRead {
+    std::optional<DataFileContent> content;
+    QString error; // set exactly when content is not
+    QString notes; // with content: what was odd and left out, naming the file; else empty
+};
+
+// What is loaded: where an opened file's content goes.
+struct DataFileTargets {
+    ControllerIdentity& identity;
+    MemoryImage& config;
+    MemoryImage& module;
+    NamesStore& names;
 };
 
 class DataFiles
@@ -21,23 +48,33 @@ class DataFiles
 public:
     static constexpr int ImagesOffset = ControllerIdentity::RecordSize;
     static constexpr int NamesOffset = ImagesOffset + 2 * Mem::ImageSize; // 17672
+    static constexpr int MaxVersionLength = 32;
 
     static QString ReadFailedText();
     static QString WriteFailedText();
 
-    // Both images are zeroed first and stay zero unless identity and both
-    // images could be read. The identity changes only once all its bytes were
-    // read. When names is given it is replaced by the file's records followed
-    // by the default names (only the defaults after a failure). The caller
-    // shows ReadFailedText() when this returns false.
-    static bool LoadDataFile(const QString& path, ControllerIdentity& identity, NamesStore* names,
-        MemoryImage& module, MemoryImage& config);
-    // Reads only the identity, silently.
+    // Reads the whole file into new objects and checks that it is a data
+    // file; nothing that is loaded is touched.
+    static DataFileRead ReadDataFile(const QString& path);
+    // The same from an open device (a buffer, standard input); path is only
+    // named in the messages.
+    static DataFileRead ReadDataFile(QIODevice& device, const QString& path);
+    // Reads and checks only the identity and the length, silently.
     static bool ReadDataFileHeader(const QString& path, ControllerIdentity& identity);
-    // Writes atomically: on failure the previous file is intact and false is
-    // returned; the caller shows WriteFailedText().
+    // Why an identity cannot come from a data file (password of 0 or 4 digits
+    // 0..15, a short printable version text, a zero reserved block); empty
+    // when it can.
+    static QString IdentityProblem(const ControllerIdentity& identity);
+    // Writes atomically: on failure the previous file is intact, false is
+    // returned and error (when given) gets the message naming the file and
+    // the reason.
     static bool SaveDataFile(const QString& path, const ControllerIdentity& identity,
-        const MemoryImage& config, const NamesStore& names, const MemoryImage& module);
+        const MemoryImage& config, const NamesStore& names, const MemoryImage& module,
+        QString* error = nullptr);
+
+    // The one place where an opened file becomes what is loaded: identity,
+    // both images, names and the current file.
+    void AdoptDataFile(DataFileContent&& content, const QString& path, DataFileTargets targets);
 
     // Indexes the plain *.kvr files of the folder whose identity can be read.
     void BuildDataFileIndex(const QString& dataFolder);
@@ -49,5 +86,7 @@ public:
     std::vector<DataFileIndexEntry> DataFileIndex;
 
 private:
+    static DataFileRead read(const QString& path, QIODevice* device);
+
     size_t resumePosition_ = 0;
 };

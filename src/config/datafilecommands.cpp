@@ -28,12 +28,18 @@ QString DataFileCommands::NamesFilePath(const QString& dataFolder)
 
 FileCommandResult DataFileCommands::open(const QString& dataFolder, const FileDialogFunction& openDialog)
 {
+    Error.clear();
+    Notes.clear();
     const QString path = openDialog(dataFolder, QString());
     if (path.isEmpty())
         return FileCommandResult::Cancelled;
-    if (!DataFiles::LoadDataFile(path, targets_.identity, &targets_.names, targets_.module, targets_.config))
+    DataFileRead read = DataFiles::ReadDataFile(path);
+    if (!read.content) {
+        Error = read.error;
         return FileCommandResult::ReadFailed;
-    files_.CurrentDataFile = path;
+    }
+    files_.AdoptDataFile(std::move(*read.content), path, targets_);
+    Notes = read.notes;
     return FileCommandResult::Done;
 }
 
@@ -48,7 +54,7 @@ FileCommandResult DataFileCommands::save(const QString& dataFolder, const FileDi
             return FileCommandResult::Cancelled;
     }
     const FileCommandResult result = saveTo(name);
-    NamesFileWritten = targets_.names.SaveNamesFile(NamesFilePath(dataFolder));
+    NamesFileWritten = targets_.names.SaveNamesFileAsked(NamesFilePath(dataFolder), ConfirmNamesOverwrite);
     return result;
 }
 
@@ -62,9 +68,13 @@ FileCommandResult DataFileCommands::saveAs(const QString& dataFolder, const File
 
 FileCommandResult DataFileCommands::saveTo(const QString& path)
 {
-    files_.CurrentDataFile = path;
+    Error.clear();
+    Notes.clear();
     SaveDialogFileName = path;
-    const bool ok
-        = DataFiles::SaveDataFile(path, targets_.identity, targets_.config, targets_.names, targets_.module);
-    return ok ? FileCommandResult::Done : FileCommandResult::WriteFailed;
+    if (!DataFiles::SaveDataFile(
+            path, targets_.identity, targets_.config, targets_.names, targets_.module, &Error))
+        return FileCommandResult::WriteFailed;
+    // Only a file that was written becomes the current one.
+    files_.CurrentDataFile = path;
+    return FileCommandResult::Done;
 }

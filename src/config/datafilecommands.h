@@ -12,16 +12,9 @@ using FileDialogFunction = std::function<QString(const QString& folder, const QS
 
 enum class FileCommandResult {
     Cancelled, // nothing was read or written
-    Done,
-    ReadFailed, // show DataFiles::ReadFailedText()
-    WriteFailed, // show DataFiles::WriteFailedText()
-};
-
-struct DataFileTargets {
-    ControllerIdentity& identity;
-    MemoryImage& config;
-    MemoryImage& module;
-    NamesStore& names;
+    Done, // Notes may say what an opened file had that was left out
+    ReadFailed, // show Error
+    WriteFailed, // show Error
 };
 
 class DataFileCommands
@@ -29,9 +22,10 @@ class DataFileCommands
 public:
     DataFileCommands(DataFiles& files, DataFileTargets targets);
 
-    // Loads the chosen file; CurrentDataFile follows only a successful load.
-    // Whatever the result, the caller then refreshes the status panel and the
-    // visible page and, with the port open, queues the status request.
+    // Reads and checks the chosen file; only a file that passes takes the
+    // place of what is loaded and becomes the current file. Whatever the
+    // result, the caller then refreshes the status panel and the visible
+    // page and, with the port open, queues the status request.
     FileCommandResult open(const QString& dataFolder, const FileDialogFunction& openDialog);
     // Saves under CurrentDataFile with the extension ".kvr", asking for a name
     // only when there is no such file yet, then writes names.dat.
@@ -45,8 +39,15 @@ public:
 
     // The file name the save dialog proposes next time.
     QString SaveDialogFileName;
-    // False when the last "Zapisz" could not write names.dat.
-    bool NamesFileWritten = true;
+    // How the last "Zapisz" ended for names.dat.
+    NamesFileWrite NamesFileWritten = NamesFileWrite::Written;
+    // Asked before a names.dat that was damaged at start is replaced; no
+    // function means it is kept.
+    std::function<bool(const QString& question)> ConfirmNamesOverwrite;
+    // The message of the last ReadFailed or WriteFailed, naming the file and
+    // the reason; the notes of the last file opened.
+    QString Error;
+    QString Notes;
 
 private:
     FileCommandResult saveTo(const QString& path);

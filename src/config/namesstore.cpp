@@ -1,5 +1,6 @@
 #include "config/namesstore.h"
 
+#include "config/filereasons.h"
 #include "config/textutil.h"
 
 #include <QFile>
@@ -18,9 +19,17 @@ QString NameRecord::text() const
 void NameRecord::setText(const QString& text)
 {
     name.fill(0);
-    const qsizetype n = std::min<qsizetype>(text.size(), TextUnits);
-    for (qsizetype i = 0; i < n; ++i)
-        name[size_t(i)] = text[i].unicode();
+    qsizetype n = std::min<qsizetype>(text.size(), TextUnits);
+    // Never half a pair at the cut, never a lone half anywhere: a file
+    // holding one would be refused when opened again.
+    if (n == TextUnits && n < text.size() && text[n - 1].isHighSurrogate() && text[n].isLowSurrogate())
+        --n;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        const bool paired = (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate())
+            || (c.isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate());
+        name[size_t(i)] = c.isSurrogate() && !paired ? char16_t(QChar::ReplacementCharacter) : c.unicode();
+    }
 }
 
 QByteArray NameRecord::toBytes() const
@@ -44,6 +53,23 @@ NameRecord NameRecord::fromBytes(QByteArrayView bytes)
     for (int i = 0; i < TextUnits; ++i)
         r.name[size_t(i)] = qFromLittleEndian<quint16>(p + 8 + 2 * i);
     return r;
+}
+
+QString NameRecord::problem() const
+{
+    if (kind > KindInput)
+        return QStringLiteral("rodzaj nazwy %1 spoza 0..5").arg(kind);
+    if (key == 0)
+        return QStringLiteral("nazwa o kluczu 0");
+    const QString t = text();
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c.isHighSurrogate() && i + 1 < t.size() && t[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return QStringLiteral("nazwa nie jest poprawnym tekstem UTF-16");
+    }
+    return QString();
 }
 
 const NameRecord* NamesStore::FindName(int kind, uint32_t key) const
@@ -115,25 +141,53 @@ bool NamesStore::appendRecord(const NameRecord& record)
     return true;
 }
 
-void ReadNameRecords(QIODevice& device, NamesStore& names)
+NameRecordsRead ReadNameRecords(QIODevice& device, NamesStore& names)
 {
     QByteArray buffer(NameRecord::RecordSize, '\0');
-    for (;;) {
+    for (int number = 1;; ++number) {
         const qint64 got = device.read(buffer.data(), NameRecord::RecordSize);
-        if (got != NameRecord::RecordSize)
-            return; // end of file, short last record or read error
-        if (!names.appendRecord(NameRecord::fromBytes(buffer)))
-            return;
+        if (got < 0)
+            return { ReadErrorProblem(device), {}, {} };
+        if (got == 0)
+            return {};
+        if (got < NameRecord::RecordSize)
+            return { {}, {},
+                QStringLiteral("końcowe %1 bajtów, krótsze niż rekord nazwy (%2 bajtów)")
+                    .arg(got)
+                    .arg(NameRecord::RecordSize) };
+        const NameRecord record = NameRecord::fromBytes(buffer);
+        if (const QString problem = record.problem(); !problem.isEmpty())
+            return { {}, QStringLiteral("rekord nazwy nr %1: %2").arg(number).arg(problem), {} };
+        if (!names.appendRecord(record))
+            return { {}, {}, QStringLiteral("nazwy ponad %1").arg(NamesStore::MaxRecords) };
     }
 }
 
 void NamesStore::LoadNamesFile(const QString& path)
 {
     ClearNames();
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    namesFileDamage_.clear();
+    const QString first = QStringLiteral("Plik nazw urządzeń nie został odczytany w całości i nie zostanie "
+                                         "zastąpiony bez pytania.");
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return;
-    ReadNameRecords(file, *this);
+    if (const QString problem = ReadOpenProblem(path); !problem.isEmpty()) {
+        namesFileDamage_ = FileProblemMessage(first, path, problem);
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        namesFileDamage_ = FileProblemMessage(first, path, ReadErrorProblem(file));
+        return;
+    }
+    const NameRecordsRead read = ReadNameRecords(file, *this);
+    if (!read.readError.isEmpty())
+        namesFileDamage_ = FileProblemMessage(first, path, read.readError);
+    else if (!read.badRecord.isEmpty())
+        namesFileDamage_ = FileProblemMessage(
+            first, path, QStringLiteral("to nie jest plik nazw (%1)").arg(read.badRecord));
+    else if (!read.ignored.isEmpty())
+        namesFileDamage_ = FileProblemMessage(first, path, QStringLiteral("pominięto ") + read.ignored);
 }
 
 bool NamesStore::SaveNamesFile(const QString& path) const
@@ -150,6 +204,22 @@ bool NamesStore::SaveNamesFile(const QString& path) const
         }
     }
     return file.commit();
+}
+
+NamesFileWrite NamesStore::SaveNamesFileAsked(
+    const QString& path, const std::function<bool(const QString&)>& confirm)
+{
+    if (!namesFileDamage_.isEmpty()) {
+        if (!confirm || !confirm(DamagedQuestion()))
+            return NamesFileWrite::Kept;
+        namesFileDamage_.clear();
+    }
+    return SaveNamesFile(path) ? NamesFileWrite::Written : NamesFileWrite::Failed;
+}
+
+QString NamesStore::DamagedQuestion() const
+{
+    return namesFileDamage_ + QStringLiteral("\n\nZastąpić go nazwami z programu?");
 }
 
 QString NamesStore::WriteFailedText()

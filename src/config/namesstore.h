@@ -10,6 +10,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // One name; also the 520-byte record of names.dat and of data files.
@@ -30,6 +31,16 @@ struct NameRecord {
     QByteArray toBytes() const;
     // bytes must hold at least RecordSize bytes; only the first are used.
     static NameRecord fromBytes(QByteArrayView bytes);
+    // What no tool ever writes: a kind above 5, key 0, a name that is not
+    // valid UTF-16. Empty for a sound record.
+    QString problem() const;
+};
+
+// How "Zapisz" and the enrolment ended for names.dat.
+enum class NamesFileWrite {
+    Written,
+    Kept, // damaged at start and the user did not agree to replace it
+    Failed,
 };
 
 class NamesStore
@@ -54,13 +65,29 @@ public:
     void AddDefaultNames();
 
     // Replaces the store with the records of a names.dat. A missing file
-    // leaves it empty; a read error or a short last record ends the reading.
+    // leaves it empty; a read error, a foreign record or a short last record
+    // ends the reading, keeps what came before it and is remembered in
+    // NamesFileDamage, so that the file is not overwritten unasked.
     void LoadNamesFile(const QString& path);
     // Writes every device name (never outputs or inputs), atomically: on
     // failure the previous file is intact and false is returned.
     bool SaveNamesFile(const QString& path) const;
+    // SaveNamesFile, but a names.dat found damaged at start is replaced only
+    // once confirm (asked with DamagedQuestion()) agrees; after that, or once
+    // it was written, no more questions.
+    NamesFileWrite SaveNamesFileAsked(
+        const QString& path, const std::function<bool(const QString&)>& confirm);
     // What the user is told when SaveNamesFile fails.
     static QString WriteFailedText();
+
+    // The message naming names.dat and what was wrong with it at start;
+    // empty when it was read whole or did not exist.
+    const QString& NamesFileDamage() const { return namesFileDamage_; }
+    QString DamagedQuestion() const;
+
+    // Takes the records of other (a data file's), keeping what is known
+    // about names.dat.
+    void TakeRecords(NamesStore&& other) { records_ = std::move(other.records_); }
 
     // Appends a record as read from a file (no checks, duplicates allowed).
     // False when the store is already full.
@@ -72,8 +99,15 @@ public:
 private:
     NameRecord* find(int kind, uint32_t key);
     std::vector<NameRecord> records_;
+    QString namesFileDamage_;
 };
 
-// Reads consecutive records until the end of the device, a read error, a short
+// Why reading records stopped before the end of the device.
+struct NameRecordsRead {
+    QString readError;
+    QString badRecord; // a record no tool writes
+    QString ignored; // a trailing piece shorter than a record, or records past MaxRecords
+};
+// Reads consecutive records until the end of the device, an error, a short
 // last record or MaxRecords; used for names.dat and the tail of data files.
-void ReadNameRecords(QIODevice& device, NamesStore& names);
+NameRecordsRead ReadNameRecords(QIODevice& device, NamesStore& names);

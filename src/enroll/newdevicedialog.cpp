@@ -483,7 +483,12 @@ void TFormNewDev::BitBtn_nextClick()
         Edit_Name->text(), t.serial);
     context_.host.Update_();
     ++busy_;
-    if (!context_.names.SaveNamesFile(DataFileCommands::NamesFilePath(context_.settings.DataFolder())))
+    const auto confirm = [this](const QString& question) {
+        return context_.host.MessageDlg(question, MsgKind::Warning, MsgButtons::YesNo) == MsgAnswer::Yes;
+    };
+    if (context_.names.SaveNamesFileAsked(
+            DataFileCommands::NamesFilePath(context_.settings.DataFolder()), confirm)
+        == NamesFileWrite::Failed)
         context_.host.MessageDlg(NamesStore::WriteFailedText(), MsgKind::Error, MsgButtons::Ok);
     --busy_;
     step = 0;

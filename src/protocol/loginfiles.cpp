@@ -11,11 +11,15 @@ LoginFiles DataFileLogin(DataFiles& files, const Settings& settings, NamesStore&
     f.find = [&files](bool restart, uint32_t serial) { return files.FindDataFileBySerial(restart, serial); };
     f.load = [&files, &settings, &names, &identity, &memory, &host](const QString& name) {
         const QString path = settings.DataFolder() + name;
-        if (!DataFiles::LoadDataFile(path, identity, &names, memory.ModuleCopy, memory.ConfigImage)) {
-            host.MessageDlg(DataFiles::ReadFailedText(), MsgKind::Error, MsgButtons::Ok);
+        DataFileRead read = DataFiles::ReadDataFile(path);
+        if (!read.content) {
+            host.MessageDlg(read.error, MsgKind::Error, MsgButtons::Ok);
             return false;
         }
-        files.CurrentDataFile = path;
+        files.AdoptDataFile(
+            std::move(*read.content), path, { identity, memory.ConfigImage, memory.ModuleCopy, names });
+        if (!read.notes.isEmpty())
+            host.MessageDlg(read.notes, MsgKind::Information, MsgButtons::Ok);
         return true;
     };
     return f;

@@ -10,9 +10,9 @@ class NamesStore;
 class Settings;
 struct ControllerIdentity;
 
-// Finds files in the index; loads one from the data folder into the identity,
-// the names and both images, shows the read error on failure and makes the
-// loaded file the current one on success.
+// Finds files in the index; reads one from the data folder and, only when it
+// passes, makes it what is loaded and the current file; shows why it was
+// refused otherwise.
 LoginFiles DataFileLogin(DataFiles& files, const Settings& settings, NamesStore& names,
     ControllerIdentity& identity, ControllerMemory& memory, EngineHost& host);
 

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <QtEndian>
+#include <algorithm>
 
 std::optional<WindowPlacement> DecodePlacement(const QByteArray& value)
 {
@@ -30,10 +31,12 @@ QByteArray EncodePlacement(const WindowPlacement& p)
 WindowPlacement CorrectPlacement(
     WindowPlacement p, const QRect& desktop, const QRect& monitor, const WindowPlacement& current)
 {
-    if (qint64(p.top) + p.height < 0)
+    // Not one pixel showing counts as off screen too: a window exactly below,
+    // beside or above the desktop could not be reached.
+    if (qint64(p.top) + p.height <= 0)
         p.top = 0;
-    const bool offScreen
-        = p.top > desktop.height() || p.left > desktop.width() || qint64(p.left) + p.width < monitor.left();
+    const bool offScreen = p.top >= desktop.height() || p.left >= desktop.width()
+        || qint64(p.left) + p.width <= monitor.left();
     if (offScreen) {
         p.top = p.height < monitor.height() ? (monitor.height() - p.height) / 2 : 0;
         p.left = monitor.left() + (p.width < monitor.width() ? (monitor.width() - p.width) / 2 : 0);
@@ -67,8 +70,33 @@ void PlaceWindow(QWidget& window, Settings& settings, const QString& name)
     if (qint64(p.width) + p.height == 0)
         p = current;
     QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    if (screen)
+    if (screen) {
+        // The settings are a file like any other: a damaged size would build
+        // a window (and its backing store) of that size.
+        const QRect area = screen->availableGeometry();
+        const QSize room = area.size().expandedTo(QSize(1, 1));
+        const QSize minimum = window.minimumSizeHint()
+                                  .expandedTo(window.minimumSize())
+                                  .expandedTo(QSize(1, 1))
+                                  .boundedTo(room);
+        const auto fit = [&](WindowPlacement& q) {
+            q.width = std::clamp(q.width, minimum.width(), room.width());
+            q.height = std::clamp(q.height, minimum.height(), room.height());
+        };
+        const WindowPlacement stored = p;
+        const bool badSize = stored.width <= 0 || stored.height <= 0 || stored.width > room.width()
+            || stored.height > room.height();
+        fit(p);
         p = CorrectPlacement(p, screen->virtualGeometry(), screen->geometry(), current);
+        fit(p);
+        // A place that had to be mended is put wholly on the screen; one the
+        // user chose, partly off it, stays as it was.
+        const bool mended = badSize || p.left != stored.left || p.top != stored.top;
+        if (mended) {
+            p.left = std::clamp(p.left, area.left(), area.left() + area.width() - p.width);
+            p.top = std::clamp(p.top, area.top(), area.top() + area.height() - p.height);
+        }
+    }
     window.move(p.left, p.top);
     if (window.windowFlags() & Qt::MSWindowsFixedSizeDialogHint)
         return;

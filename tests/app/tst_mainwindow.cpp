@@ -7,6 +7,7 @@
 #include "editors/gridview.h"
 #include "editors/outputspage.h"
 #include "link/frame.h"
+#include "messageanswerer.h"
 #include "windowenv.h"
 #ifndef _WIN32
 #include "ptypair.h"
@@ -15,6 +16,7 @@
 #include "status/statuspanel.h"
 #include "status/wykrpage.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +32,12 @@
 namespace
 {
 using Env = WindowEnv;
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 QStringList visibleTabs(TForm1& w)
 {
@@ -368,16 +376,79 @@ private slots:
         QCOMPARE(w.Panel13->LabelVer->text(), QStringLiteral("KVR: v1.01 2016-03-04"));
         QVERIFY(boxes.isEmpty());
 
-        // A short file fails with the read error and leaves both images zero.
+        // A short file fails with the read error naming it and why, and
+        // changes nothing that is loaded.
         QFile shortFile(env.dir.filePath(QStringLiteral("short.kvr")));
         QVERIFY(shortFile.open(QIODevice::WriteOnly));
         shortFile.write(QByteArray(2000, '\1'));
         shortFile.close();
         chosen = shortFile.fileName();
         w.TB_loadClick();
-        QCOMPARE(boxes, QStringList { QString::fromUtf8("Odczyt nie powiódł się....") });
-        QCOMPARE(w.Memory.cfg(0x1100), uint8_t(0));
+        QCOMPARE(boxes,
+            QStringList {
+                QStringLiteral("Odczyt nie powiódł się....\nPlik: %1\nPrzyczyna: plik jest za krótki: "
+                               "2000 z co najmniej 17672 bajtów.")
+                    .arg(chosen) });
+        QCOMPARE(w.Memory.cfg(0x1100), uint8_t(0x5A));
+        QCOMPARE(w.Identity.serial, 4242u);
         QCOMPARE(w.Files.CurrentDataFile, env.dir.filePath(QStringLiteral("dom.kvr")));
+    }
+
+    // As a user would: a good file open, a damaged one refused, then
+    // "Zapisz" writes the good one back unchanged and names.dat with it.
+    void damagedFileDoesNotCostTheGoodOne()
+    {
+        Env env;
+        TForm1 w(env.settings, {});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        MessageAnswerer answers;
+        QString chosen;
+        w.FileDialogHook = [&](bool, const QString&, const QString&) { return chosen; };
+
+        w.Identity.serial = 4242;
+        w.Identity.password = QByteArray("\x07\x02\x0e\x04");
+        w.Memory.cfg(0x1100) = 0x5A;
+        w.Names.SetName(KindRemote, 4711, QStringLiteral("Pilot Ani"));
+        const QString dom = env.dir.filePath(QStringLiteral("dom.kvr"));
+        chosen = dom;
+        w.TB_saveClick();
+        const QString namesDat = env.settings.DataFolder() + QStringLiteral("names.dat");
+        const QByteArray domBefore = readFile(dom);
+        const QByteArray namesBefore = readFile(namesDat);
+        QVERIFY(domBefore.size() > 17672);
+        QCOMPARE(namesBefore.size(), 520);
+        w.TB_loadClick();
+        QVERIFY(answers.texts.isEmpty());
+
+        const QString bad = env.dir.filePath(QStringLiteral("uszkodzony.kvr"));
+        QFile badFile(bad);
+        QVERIFY(badFile.open(QIODevice::WriteOnly));
+        badFile.write(domBefore.left(9000));
+        badFile.close();
+        chosen = bad;
+        // What the user sees, for a person to look at.
+        QTimer shot;
+        shot.setInterval(5);
+        connect(&shot, &QTimer::timeout, &w, [&shot] {
+            if (QWidget* box = QApplication::activeModalWidget(); box && box->isVisible()) {
+                box->grab().save(QStringLiteral(TEST_BUILD_DIR "/damaged-file-refused.png"));
+                shot.stop();
+            }
+        });
+        shot.start();
+        w.TB_loadClick();
+        QCOMPARE(answers.texts.size(), 1);
+        QVERIFY(answers.texts[0].startsWith(QStringLiteral("Odczyt nie powiódł się....\nPlik: ") + bad));
+        w.IdleRefresh();
+        QCOMPARE(w.windowTitle(), QStringLiteral("KVR soft: dom"));
+
+        chosen.clear(); // "Zapisz" must not ask: the good file is still the current one
+        w.TB_saveClick();
+        QCOMPARE(answers.texts.size(), 1);
+        QCOMPARE(readFile(dom), domBefore);
+        QCOMPARE(readFile(namesDat), namesBefore);
+        QCOMPARE(w.Names.NameText(KindRemote, 4711), QStringLiteral("Pilot Ani"));
     }
 
     void identifiedControllerRefreshesThePage()
@@ -502,6 +573,51 @@ private slots:
         QVERIFY(boxes.isEmpty());
     }
 
+    // A names.dat that is there but could not be read whole is reported once
+    // and replaced only when the user agrees.
+    void damagedNamesFileIsKeptUntilAgreed()
+    {
+        Env env;
+        QVERIFY(QDir().mkpath(env.dir.filePath(QStringLiteral("data/KVRsoft"))));
+        const QString namesDat = env.dir.filePath(QStringLiteral("data/KVRsoft/names.dat"));
+        QByteArray damaged(520 + 300, '\0');
+        damaged[0] = 1;
+        damaged[4] = 9; // detector 9, no name; then 300 bytes of a second record
+        QFile f(namesDat);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+        f.close();
+
+        TForm1 w(env.settings, {});
+        QCOMPARE(env.settings.DataFolder() + QStringLiteral("names.dat"), namesDat);
+        QStringList boxes;
+        MsgAnswer answer = MsgAnswer::No;
+        w.MessageHook = [&](const QString& text, MsgKind, MsgButtons, bool) {
+            boxes << text;
+            return answer;
+        };
+        w.IdleRefresh();
+        w.IdleRefresh();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].contains(namesDat) && boxes[0].contains(QStringLiteral("końcowe 300 bajtów")),
+            qPrintable(boxes[0]));
+
+        w.FileDialogHook = [&](bool, const QString&, const QString&) { return env.dir.filePath("dom.kvr"); };
+        w.Names.SetName(KindRemote, 5, QStringLiteral("nowy"));
+        w.TB_saveClick(); // asked, declined: names.dat stays
+        QCOMPARE(boxes.size(), 2);
+        QVERIFY(boxes[1].contains(namesDat));
+        QVERIFY(QFileInfo::exists(env.dir.filePath("dom.kvr")));
+        QCOMPARE(readFile(namesDat), damaged);
+
+        answer = MsgAnswer::Yes;
+        w.TB_saveClick(); // agreed: written
+        QCOMPARE(boxes.size(), 3);
+        QCOMPARE(readFile(namesDat).size(), 2 * 520);
+        w.TB_saveClick(); // no more questions
+        QCOMPARE(boxes.size(), 3);
+    }
+
     void accessibleNames_data()
     {
         QTest::addColumn<QString>("object");
@@ -561,13 +677,15 @@ private slots:
         const QRect screen = w.screen()->geometry();
         QVERIFY(w.x() < screen.right());
         QCOMPARE(w.x(), screen.left() + std::max(0, (screen.width() - 900) / 2));
-        // A good placement round-trips through the settings.
+        // A good placement (on the screen, not below the window's minimum)
+        // round-trips through the settings.
+        const QSize size = w.minimumSizeHint().boundedTo(w.screen()->availableSize());
         w.move(30, 20);
-        w.resize(800, 600);
+        w.resize(size);
         w.FormDestroy();
         TForm1 again(env.settings, {});
         QCOMPARE(again.pos(), QPoint(30, 20));
-        QCOMPARE(again.size(), QSize(800, 600));
+        QCOMPARE(again.size(), size);
     }
 };
 

@@ -243,7 +243,10 @@ private slots:
         f.close();
         chosen = shortFile;
         w.Reports->compareWithFile();
-        QCOMPARE(messages, QStringList { DataFiles::ReadFailedText() });
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith(DataFiles::ReadFailedText() + QStringLiteral("\nPlik: ") + shortFile),
+            qPrintable(messages[0]));
+        QVERIFY(messages[0].contains(QStringLiteral("9000 z co najmniej 17672")));
 
         QCOMPARE(w.Identity.serial, identity.serial);
         QCOMPARE(w.Identity.password, identity.password);

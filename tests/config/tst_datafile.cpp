@@ -3,13 +3,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace
@@ -33,8 +36,8 @@ QByteArray handRecord(uint8_t kind, uint32_t key, const QString& text)
 }
 
 // Identity, both images and the name records, laid out by hand.
-QByteArray handHeader(
-    uint32_t serial, const QByteArray& password, const QByteArray& version = "1.01 2016-05-20")
+QByteArray handHeader(uint32_t serial, const QByteArray& password,
+    const QByteArray& version = "1.01 2016-05-20", bool reservedTail = false)
 {
     QByteArray h(1288, '\0');
     putLe32(h, 0, 0xCAFE0001);
@@ -43,7 +46,7 @@ QByteArray handHeader(
     h.replace(9, password.size(), password);
     h[264] = char(version.size());
     h.replace(265, version.size(), version);
-    for (int i = 520; i < 1288; ++i)
+    for (int i = 520; reservedTail && i < 1288; ++i)
         h[i] = char(i * 7);
     return h;
 }
@@ -55,6 +58,29 @@ QByteArray handImages()
         images[i] = char((i * 31 + i / 8192) & 0xFF);
     return images;
 }
+
+// A data file as any tool writes it: three detector names after the images.
+QByteArray goodFile()
+{
+    QByteArray full = handHeader(4242, "\x01\x01\x01\x01") + handImages();
+    for (int i = 0; i < 3; ++i)
+        full += handRecord(1, 100u + uint32_t(i), QStringLiteral("czujka"));
+    return full;
+}
+
+#ifdef Q_OS_UNIX
+// While it lives, the process is user and group "nobody" (root can come back:
+// it stays the saved user).
+struct AsUser {
+    bool ok = false;
+    AsUser() { ok = setresgid(65534, 65534, 0) == 0 && setresuid(65534, 65534, 0) == 0; }
+    ~AsUser()
+    {
+        [[maybe_unused]] const int u = setresuid(0, 0, 0);
+        [[maybe_unused]] const int g = setresgid(0, 0, 0);
+    }
+};
+#endif
 
 QByteArray readAll(const QString& path)
 {
@@ -68,22 +94,31 @@ bool writeAll(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-bool isZero(const MemoryImage& image)
+// A device whose length is known only at its end, like standard input.
+class Pipe : public QIODevice
 {
-    return std::all_of(image.begin(), image.end(), [](uint8_t b) { return b == 0; });
-}
+public:
+    explicit Pipe(QByteArray bytes)
+        : bytes_(std::move(bytes))
+    {
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return bytes_.size() - at_ + QIODevice::bytesAvailable(); }
 
-bool onlyDefaultNames(const NamesStore& names)
-{
-    NamesStore defaults;
-    defaults.AddDefaultNames();
-    if (names.count() != defaults.count())
-        return false;
-    for (int i = 0; i < names.count(); ++i)
-        if (names.records()[size_t(i)].toBytes() != defaults.records()[size_t(i)].toBytes())
-            return false;
-    return true;
-}
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, bytes_.size() - at_);
+        std::copy_n(bytes_.constData() + at_, n, data);
+        at_ += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray bytes_;
+    qint64 at_ = 0;
+};
 
 // Everything a load may touch, filled with stale content beforehand.
 struct Targets {
@@ -99,7 +134,6 @@ struct Targets {
         module.fill(0xBB);
         names.SetName(KindRemote, 1, QStringLiteral("stary"));
     }
-    bool load(const QString& path) { return DataFiles::LoadDataFile(path, identity, &names, module, config); }
 };
 } // namespace
 
@@ -110,7 +144,8 @@ class TestDataFile : public QObject
 private slots:
     void identityRecord()
     {
-        const QByteArray raw = handHeader(0x00123456, QByteArray("\x01\x02\x0f\x00", 4));
+        const QByteArray raw
+            = handHeader(0x00123456, QByteArray("\x01\x02\x0f\x00", 4), "1.01 2016-05-20", true);
         const ControllerIdentity id = ControllerIdentity::fromRecord(raw);
         QCOMPARE(id.reserved0, 0xCAFE0001u);
         QCOMPARE(id.serial, 0x00123456u);
@@ -142,8 +177,9 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("a.kvr"));
         QVERIFY(writeAll(path, file));
 
-        Targets t;
-        QVERIFY(t.load(path));
+        DataFileRead read = DataFiles::ReadDataFile(path);
+        QVERIFY2(read.content, qPrintable(read.error));
+        const DataFileContent& t = *read.content;
         QCOMPARE(t.identity.serial, 0x00ABCDEFu);
         QCOMPARE(t.config[0], uint8_t(0));
         QCOMPARE(t.config[1], uint8_t(31));
@@ -163,65 +199,175 @@ private slots:
         QCOMPARE(readAll(copy), file);
     }
 
-    void lengthsAndBadFiles_data()
+    void goodLengths_data()
     {
-        QTest::addColumn<qint64>("size"); // -1: no file, -2: a folder, -3: a pipe
-        QTest::addColumn<bool>("loads");
-        QTest::addColumn<bool>("identityRead");
+        QTest::addColumn<qint64>("size");
         QTest::addColumn<int>("fileNames");
-
-        QTest::newRow("missing") << qint64(-1) << false << false << 0;
-        QTest::newRow("folder named .kvr") << qint64(-2) << false << false << 0;
-        QTest::newRow("pipe named .kvr") << qint64(-3) << false << false << 0;
-        QTest::newRow("empty") << qint64(0) << false << false << 0;
-        QTest::newRow("partial identity") << qint64(1000) << false << false << 0;
-        QTest::newRow("identity only") << qint64(1288) << false << true << 0;
-        QTest::newRow("config image cut") << qint64(1288 + 8191) << false << true << 0;
-        QTest::newRow("one byte short") << qint64(17671) << false << true << 0;
-        QTest::newRow("no names") << qint64(17672) << true << true << 0;
-        QTest::newRow("partial record") << qint64(17672 + 600) << true << true << 1;
-        QTest::newRow("three records") << qint64(17672 + 3 * 520) << true << true << 3;
+        QTest::addColumn<QString>("ignored"); // what the notes must say, empty: no notes
+        QTest::newRow("no names") << qint64(17672) << 0 << QString();
+        QTest::newRow("one byte long") << qint64(17673) << 0 << QStringLiteral("końcowe 1 bajtów");
+        QTest::newRow("partial record") << qint64(17672 + 600) << 1 << QStringLiteral("końcowe 80 bajtów");
+        QTest::newRow("three records") << qint64(17672 + 3 * 520) << 3 << QString();
     }
 
-    void lengthsAndBadFiles()
+    void goodLengths()
     {
         QFETCH(qint64, size);
-        QFETCH(bool, loads);
-        QFETCH(bool, identityRead);
         QFETCH(int, fileNames);
+        QFETCH(QString, ignored);
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("x.kvr"));
-        QByteArray full = handHeader(4242, "\x01\x01\x01\x01") + handImages();
-        for (int i = 0; i < 3; ++i)
-            full += handRecord(1, 100u + uint32_t(i), QStringLiteral("czujka"));
-        if (size >= 0)
-            QVERIFY(writeAll(path, full.left(size)));
-        else if (size == -2)
-            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("x.kvr")));
+        QVERIFY(writeAll(path, goodFile().left(size)));
+        DataFileRead read = DataFiles::ReadDataFile(path);
+        QVERIFY2(read.content, qPrintable(read.error));
+        QVERIFY(read.error.isEmpty());
+        const DataFileContent& got = *read.content;
+        QCOMPARE(got.identity.serial, 4242u);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(got.config.data()), 8192), handImages().left(8192));
+        QCOMPARE(got.names.count(), fileNames + 10);
+        if (ignored.isEmpty()) {
+            QVERIFY(read.notes.isEmpty());
+        } else {
+            QVERIFY2(read.notes.contains(path), qPrintable(read.notes));
+            QVERIFY2(read.notes.contains(ignored), qPrintable(read.notes));
+        }
+        ControllerIdentity header;
+        QVERIFY(DataFiles::ReadDataFileHeader(path, header));
+        QCOMPARE(header.serial, 4242u);
+
+        // The same through a pipe, whose length is known only at its end.
+        Pipe pipe(goodFile().left(size));
+        QVERIFY(pipe.open(QIODevice::ReadOnly));
+        const DataFileRead piped = DataFiles::ReadDataFile(pipe, QStringLiteral("-"));
+        QVERIFY2(piped.content, qPrintable(piped.error));
+        QCOMPARE(piped.content->names.count(), fileNames + 10);
+    }
+
+    // Whatever is wrong with a file, it is refused with a message naming it
+    // and the reason, and what was loaded stays exactly as it was.
+    void badFilesChangeNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("special"); // "folder", "fifo", "unreadable", "missing", or empty
+        QTest::addColumn<QString>("reason");
+
+        const QByteArray good = goodFile();
+        const QByteArray images = handImages();
+        const QString notData = QStringLiteral("to nie jest plik danych KVR");
+        const auto tooShort
+            = [](int n) { return QStringLiteral("za krótki: %1 z co najmniej 17672 bajtów").arg(n); };
+        const auto row = [](const char* name, const QByteArray& bytes, const QString& reason) {
+            QTest::newRow(name) << bytes << QString() << reason;
+        };
+        for (const int n : { 0, 1, 100, 1287, 1288, 1288 + 4000, 9480, 9480 + 100, 17671 })
+            row(qPrintable(QStringLiteral("cut at %1").arg(n)), good.left(n), tooShort(n));
+
+        QRandomGenerator random(28);
+        QByteArray noise(17672 + 3 * 520, '\0');
+        random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        row("random bytes", noise, notData);
+
+        const QByteArray records = good.mid(17672);
+        const auto withHeader = [&](const QByteArray& header) { return header + images + records; };
+        row("password of 5", withHeader(handHeader(1, "\x01\x02\x03\x04\x05")),
+            QStringLiteral("hasło ma 5 bajtów"));
+        row("password of 68", withHeader(handHeader(1, QByteArray(68, '\x01'))),
+            QStringLiteral("hasło ma 68"));
+        row("password digit 16", withHeader(handHeader(1, "\x01\x10\x03\x04")),
+            QStringLiteral("spoza 0..15"));
+        row("long version", withHeader(handHeader(1, "", QByteArray(40, 'v'))),
+            QStringLiteral("wersji ma 40"));
+        row("version with control", withHeader(handHeader(1, "", "1.01\x01 2016")),
+            QStringLiteral("niedrukowalne"));
+        row("reserved block", withHeader(handHeader(1, "", "1.01 2016-05-20", true)),
+            QStringLiteral("zarezerwowany"));
+
+        const QByteArray head = handHeader(4242, "\x01\x01\x01\x01") + images;
+        row("name kind 6", head + handRecord(6, 5, QStringLiteral("x")), QStringLiteral("rodzaj nazwy 6"));
+        row("name key 0", head + handRecord(1, 0, QStringLiteral("x")), QStringLiteral("kluczu 0"));
+        row("lone surrogate", head + handRecord(1, 5, QString(QChar(0xD800)) + QStringLiteral("a")),
+            QStringLiteral("UTF-16"));
+        row("bad second record", head + handRecord(1, 5, QStringLiteral("x")) + handRecord(9, 5, QString()),
+            QStringLiteral("rekord nazwy nr 2"));
+
+        QTest::newRow("missing") << QByteArray() << "missing" << QStringLiteral("nie istnieje");
+        QTest::newRow("folder") << QByteArray() << "folder" << QStringLiteral("folder");
+        QTest::newRow("fifo") << QByteArray() << "fifo" << QStringLiteral("nie jest zwykły plik");
+        QTest::newRow("unreadable") << good << "unreadable" << QStringLiteral("brak uprawnień do odczytu");
+    }
+
+    void badFilesChangeNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, special);
+        QFETCH(QString, reason);
+
+        QTemporaryDir dir;
+        const QString good = dir.filePath(QStringLiteral("dom.kvr"));
+        QVERIFY(writeAll(good, goodFile()));
+        const QString bad = dir.filePath(QStringLiteral("zły.kvr"));
+        if (special.isEmpty() || special == QLatin1String("unreadable"))
+            QVERIFY(writeAll(bad, bytes));
+        else if (special == QLatin1String("folder"))
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("zły.kvr")));
 #ifdef Q_OS_UNIX
-        else if (size == -3)
-            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (special == QLatin1String("fifo"))
+            QCOMPARE(mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
 #endif
 
         Targets t;
-        QCOMPARE(t.load(path), loads);
-        QCOMPARE(t.identity.serial, identityRead ? 4242u : 99u);
-        if (loads) {
-            QCOMPARE(
-                QByteArray(reinterpret_cast<const char*>(t.config.data()), 8192), handImages().left(8192));
-            QCOMPARE(t.names.count(), fileNames + 10);
-            QCOMPARE(t.names.NameText(KindRemote, 1), QString());
-        } else {
-            QVERIFY(isZero(t.config));
-            QVERIFY(isZero(t.module));
-            QVERIFY(onlyDefaultNames(t.names));
+        DataFiles files;
+        DataFileCommands commands(files, { t.identity, t.config, t.module, t.names });
+        QString answer = good;
+        const FileDialogFunction dialog = [&](const QString&, const QString&) { return answer; };
+        QCOMPARE(commands.open(dir.path(), dialog), FileCommandResult::Done);
+        t.names.SetName(KindRemote, 77, QStringLiteral("dopisany"));
+        t.config[0x1100] = 0x42; // an edit not yet saved
+        const QByteArray identityBefore = t.identity.toRecord();
+        const MemoryImage configBefore = t.config;
+        const MemoryImage moduleBefore = t.module;
+        const std::vector<NameRecord> namesBefore = t.names.records();
+
+        answer = bad;
+        FileCommandResult result = FileCommandResult::Done;
+        {
+#ifdef Q_OS_UNIX
+            std::optional<AsUser> user;
+            if (special == QLatin1String("unreadable")) {
+                QVERIFY(QFile::setPermissions(bad, QFileDevice::WriteOwner));
+                if (geteuid() == 0) {
+                    // root reads any file: look as an ordinary user would.
+                    QVERIFY(QFile::setPermissions(dir.path(),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                            | QFileDevice::ExeOther));
+                    user.emplace();
+                    if (!user->ok)
+                        QSKIP("cannot act as an ordinary user");
+                }
+            }
+#endif
+            result = commands.open(dir.path(), dialog);
         }
-        ControllerIdentity header;
-        QCOMPARE(DataFiles::ReadDataFileHeader(path, header), loads);
+        QCOMPARE(result, FileCommandResult::ReadFailed);
+        const QString expectedHead
+            = QStringLiteral("Odczyt nie powiódł się....\nPlik: %1\nPrzyczyna: ").arg(bad);
+        QVERIFY2(commands.Error.startsWith(expectedHead), qPrintable(commands.Error));
+        QVERIFY2(commands.Error.contains(reason), qPrintable(commands.Error));
+
+        QCOMPARE(t.identity.toRecord(), identityBefore);
+        QVERIFY(t.config == configBefore);
+        QVERIFY(t.module == moduleBefore);
+        QCOMPARE(t.names.count(), int(namesBefore.size()));
+        for (size_t i = 0; i < namesBefore.size(); ++i)
+            QCOMPARE(t.names.records()[i].toBytes(), namesBefore[i].toBytes());
+        QCOMPARE(files.CurrentDataFile, good);
+        // The file itself is left as it was.
+        if (special.isEmpty())
+            QCOMPARE(readAll(bad), bytes);
     }
 
-    void hugeFileStopsAtRecordLimit()
+    void hugeFileOfZerosIsRefusedQuickly()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("huge.kvr"));
@@ -231,10 +377,9 @@ private slots:
         QVERIFY(f.resize(qint64(4) << 30)); // sparse: 4 GB of zero records
         f.close();
 
-        Targets t;
-        QVERIFY(t.load(path));
-        QCOMPARE(t.names.count(), NamesStore::MaxRecords + 10);
-        QCOMPARE(t.names.NameText(KindRemote, 5), QStringLiteral("pierwszy"));
+        const DataFileRead read = DataFiles::ReadDataFile(path);
+        QVERIFY(!read.content);
+        QVERIFY2(read.error.contains(QStringLiteral("rekord nazwy nr 2")), qPrintable(read.error));
     }
 
     void indexAndLookup()
@@ -249,14 +394,18 @@ private slots:
         QVERIFY(writeAll(folder + "/wrong.txt", handHeader(500, "\x01\x02\x03\x04") + body));
         QVERIFY(QDir(folder).mkdir(QStringLiteral("folder.kvr")));
 
+        // Not data files: a long password, a reserved block that is not zero.
+        QVERIFY(writeAll(folder + "/long.kvr", handHeader(500, QByteArray(12, '\x01')) + body));
+        QVERIFY(writeAll(folder + "/tail.kvr", handHeader(500, "", "1.01", true) + body));
+
         DataFiles files;
         files.BuildDataFileIndex(folder);
         QCOMPARE(files.DataFileIndex.size(), size_t(3));
-        QStringList texts;
+        QMap<QString, QByteArray> passwords;
         for (const DataFileIndexEntry& e : files.DataFileIndex)
-            texts << e.text;
-        QVERIFY(texts.contains(QStringLiteral("          second.kvr")));
-        QVERIFY(texts.contains(QString::fromLatin1("\x01\x02\x03\x04      first.kvr")));
+            passwords.insert(e.fileName, e.password);
+        QCOMPARE(passwords.value("second.kvr"), QByteArray());
+        QCOMPARE(passwords.value("first.kvr"), QByteArray("\x01\x02\x03\x04"));
 
         const auto a = files.FindDataFileBySerial(true, 500);
         const auto b = files.FindDataFileBySerial(false, 500);
@@ -270,6 +419,27 @@ private slots:
 
         files.BuildDataFileIndex(folder + "/nowhere");
         QVERIFY(files.DataFileIndex.empty());
+    }
+
+    // Every name comes back exactly as the folder lists it, blanks and all.
+    void lookupKeepsNamesExactly()
+    {
+        QTemporaryDir dir;
+        const QStringList names { "  dom.kvr", "ogród .kvr", "x        y.kvr" };
+        for (const QString& name : names)
+            QVERIFY(writeAll(dir.filePath(name), handHeader(700, "\x0f\x0f\x0f\x0f") + handImages()));
+        DataFiles files;
+        files.BuildDataFileIndex(dir.path());
+        QStringList found;
+        for (auto next = files.FindDataFileBySerial(true, 700); next.first;
+             next = files.FindDataFileBySerial(false, 700))
+            found << next.second;
+        found.sort();
+        QStringList expected = names;
+        expected.sort();
+        QCOMPARE(found, expected);
+        for (const QString& name : found)
+            QVERIFY(DataFiles::ReadDataFile(dir.filePath(name)).content);
     }
 
     void withKvrExtension_data()
@@ -343,11 +513,87 @@ private slots:
         QCOMPARE(commands.saveAs(folder, dialog), FileCommandResult::Cancelled);
         QCOMPARE(files.CurrentDataFile, folder + "/copy.kvr");
 
-        // A failed save reports it and still writes names.dat.
+        // A failed save reports it and still writes names.dat; the file that
+        // was never written does not become the current one.
         files.CurrentDataFile.clear();
         answer = folder + "/missing/x.kvr";
         QCOMPARE(commands.save(folder, dialog), FileCommandResult::WriteFailed);
         QCOMPARE(readAll(namesDat).size(), 2 * 520);
+        QVERIFY(files.CurrentDataFile.isEmpty());
+        QVERIFY2(commands.Error.startsWith(
+                     QStringLiteral("Zapis nie powiódł się....\nPlik: %1\nPrzyczyna: folder ").arg(answer)),
+            qPrintable(commands.Error));
+        QVERIFY2(commands.Error.contains(QStringLiteral("nie istnieje")), qPrintable(commands.Error));
+
+        files.CurrentDataFile = folder + "/conf.kvr";
+        answer = folder + "/missing/y.kvr";
+        QCOMPARE(commands.saveAs(folder, dialog), FileCommandResult::WriteFailed);
+        QCOMPARE(files.CurrentDataFile, folder + "/conf.kvr");
+        QVERIFY(commands.Error.contains(answer));
+    }
+
+    void writeFailuresNameTheReason_data()
+    {
+        QTest::addColumn<QString>("target"); // relative to a fresh folder
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder") << "f.kvr"
+                                  << "folder"
+                                  << "to jest folder";
+        QTest::newRow("no such folder") << "brak/f.kvr"
+                                        << ""
+                                        << "nie istnieje";
+        QTest::newRow("read-only folder") << "ro/f.kvr"
+                                          << "read-only folder"
+                                          << "tylko do odczytu";
+        QTest::newRow("read-only file") << "ro/f.kvr"
+                                        << "read-only file"
+                                        << "brak uprawnień do zapisu";
+    }
+
+    void writeFailuresNameTheReason()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, setup);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(target);
+        const QString ro = dir.filePath(QStringLiteral("ro"));
+        const auto open
+            = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther;
+        if (setup == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(path));
+        if (setup.startsWith(QLatin1String("read-only"))) {
+            QVERIFY(QDir().mkdir(ro));
+            if (setup == QLatin1String("read-only file")) {
+                QVERIFY(writeAll(path, goodFile()));
+                QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+                QVERIFY(QFile::setPermissions(ro, open | QFileDevice::WriteOwner | QFileDevice::WriteOther));
+            } else {
+                QVERIFY(QFile::setPermissions(ro, open));
+            }
+            QVERIFY(QFile::setPermissions(dir.path(), open | QFileDevice::WriteOwner));
+        }
+        Targets t;
+        QString error;
+        bool saved = true;
+        {
+#ifdef Q_OS_UNIX
+            std::optional<AsUser> user;
+            if (setup.startsWith(QLatin1String("read-only")) && geteuid() == 0) {
+                user.emplace(); // root may write anywhere
+                if (!user->ok)
+                    QSKIP("cannot act as an ordinary user");
+            }
+#endif
+            saved = DataFiles::SaveDataFile(path, t.identity, t.config, t.names, t.module, &error);
+        }
+        QFile::setPermissions(ro, open | QFileDevice::WriteOwner);
+        QVERIFY(!saved);
+        QVERIFY2(
+            error.startsWith(QStringLiteral("Zapis nie powiódł się....\nPlik: %1\nPrzyczyna: ").arg(path)),
+            qPrintable(error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
     }
 
     void openCommand()
@@ -370,8 +616,8 @@ private slots:
         answer = dir.filePath(QStringLiteral("bad.kvr"));
         QCOMPARE(commands.open(dir.path(), dialog), FileCommandResult::ReadFailed);
         QCOMPARE(files.CurrentDataFile, QStringLiteral("/earlier.kvr"));
-        QVERIFY(isZero(t.config));
-        QVERIFY(onlyDefaultNames(t.names));
+        QCOMPARE(t.config[0], uint8_t(0xAA));
+        QCOMPARE(t.names.NameText(KindRemote, 1), QStringLiteral("stary"));
 
         answer = good;
         QCOMPARE(commands.open(dir.path(), dialog), FileCommandResult::Done);

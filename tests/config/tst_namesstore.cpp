@@ -1,5 +1,6 @@
 #include "config/namesstore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -168,6 +169,89 @@ private slots:
         writeAll(dir.filePath(QStringLiteral("empty.dat")), QByteArray());
         s.LoadNamesFile(dir.filePath(QStringLiteral("empty.dat")));
         QCOMPARE(s.count(), 0);
+    }
+
+    void damagedNamesFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<int>("records"); // read before the damage
+        QTest::addColumn<QString>("reason"); // empty: nothing to report
+        const QByteArray a = handRecord(0, 5000, QStringLiteral("a"));
+        const QByteArray b = handRecord(3, 6000, QStringLiteral("b"));
+        QTest::newRow("empty") << QByteArray() << false << 0 << QString();
+        QTest::newRow("two records") << a + b << false << 2 << QString();
+        QTest::newRow("odd tail") << a + b + QByteArray(180, 'x') << false << 2
+                                  << QStringLiteral("końcowe 180 bajtów");
+        QTest::newRow("kind 7") << a + handRecord(7, 1, QString()) + b << false << 1
+                                << QStringLiteral("rekord nazwy nr 2");
+        QTest::newRow("key 0") << handRecord(1, 0, QStringLiteral("x")) << false << 0
+                               << QStringLiteral("kluczu 0");
+        QTest::newRow("folder") << QByteArray() << true << 0 << QStringLiteral("folder");
+    }
+
+    void damagedNamesFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, folder);
+        QFETCH(int, records);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("names.dat"));
+        if (folder)
+            QVERIFY(QDir().mkdir(path));
+        else
+            writeAll(path, bytes);
+
+        NamesStore s;
+        s.LoadNamesFile(path);
+        QCOMPARE(s.count(), records);
+        if (reason.isEmpty()) {
+            QVERIFY(s.NamesFileDamage().isEmpty());
+            return;
+        }
+        QVERIFY2(s.NamesFileDamage().contains(path), qPrintable(s.NamesFileDamage()));
+        QVERIFY2(s.NamesFileDamage().contains(reason), qPrintable(s.NamesFileDamage()));
+
+        // Not replaced while the user declines; once agreed, no more questions.
+        s.SetName(KindRemote, 1, QStringLiteral("nowy"));
+        QStringList asked;
+        bool agree = false;
+        const auto confirm = [&](const QString& q) {
+            asked << q;
+            return agree;
+        };
+        QCOMPARE(s.SaveNamesFileAsked(path, confirm), NamesFileWrite::Kept);
+        QCOMPARE(s.SaveNamesFileAsked(path, nullptr), NamesFileWrite::Kept);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked[0].contains(path));
+        if (!folder)
+            QCOMPARE(readAll(path), bytes);
+        else
+            QVERIFY(QDir().rmdir(path));
+        agree = true;
+        QCOMPARE(s.SaveNamesFileAsked(path, confirm), NamesFileWrite::Written);
+        QCOMPARE(readAll(path).size(), (records + 1) * 520);
+        QCOMPARE(s.SaveNamesFileAsked(path, confirm), NamesFileWrite::Written);
+        QCOMPARE(asked.size(), 2);
+        // What the store knows about names.dat outlives a data file's names.
+        s.TakeRecords(NamesStore());
+        QVERIFY(s.NamesFileDamage().isEmpty());
+    }
+
+    // A name the store holds always saves to a record that opens again.
+    void namesAreAlwaysValidText()
+    {
+        NamesStore s;
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x94\x91"); // a pair
+        s.SetName(KindRemote, 1, QStringLiteral("a") + QChar(0xDC00) + QStringLiteral("b"));
+        s.SetName(KindRemote, 2, QString(255, QLatin1Char('x')) + emoji);
+        s.SetName(KindRemote, 3, QString(254, QLatin1Char('x')) + emoji);
+        for (const NameRecord& r : s.records())
+            QVERIFY2(r.problem().isEmpty(), qPrintable(r.problem()));
+        QCOMPARE(s.NameText(KindRemote, 1), QStringLiteral("a\uFFFDb"));
+        QCOMPARE(s.NameText(KindRemote, 2), QString(255, QLatin1Char('x')));
+        QCOMPARE(s.NameText(KindRemote, 3), QString(254, QLatin1Char('x')) + emoji);
     }
 
     void slotName()

@@ -327,8 +327,11 @@ private slots:
             QVERIFY(DataFiles::SaveDataFile(path, id, m.ConfigImage, n, m.ModuleCopy));
         }
         Fixture f;
-        QVERIFY(
-            DataFiles::LoadDataFile(path, f.identity, &f.names, f.memory.ModuleCopy, f.memory.ConfigImage));
+        DataFileRead read = DataFiles::ReadDataFile(path);
+        QVERIFY2(read.content, qPrintable(read.error));
+        DataFiles files;
+        files.AdoptDataFile(std::move(*read.content), path,
+            { f.identity, f.memory.ConfigImage, f.memory.ModuleCopy, f.names });
         f.page->refresh();
         QCOMPARE(f.text(f.page->SG_OUTS, 2, 3), QStringLiteral("NC"));
         QCOMPARE(f.background(f.page->SG_OUTS, 2, 3), GridColors::Changed);

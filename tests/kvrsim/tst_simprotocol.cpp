@@ -89,7 +89,13 @@ private slots:
         QByteArray content;
         if (dataFile) {
             // Identity, ConfigImage (different on purpose), ModuleCopy, one name record.
-            content = QByteArray(1288, '\x11') + QByteArray(8192, '\x22') + module + QByteArray(520, '\x33');
+            QByteArray identity(1288, '\0');
+            identity[4] = '\x11';
+            QByteArray name(520, '\0');
+            name[0] = 1; // a detector
+            name[4] = 5; // serial 5
+            name[8] = 'x';
+            content = identity + QByteArray(8192, '\x22') + module + name;
         } else {
             content = module;
         }

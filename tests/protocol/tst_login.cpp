@@ -145,7 +145,9 @@ private slots:
     void acceptedFileLogsInWithItsPassword()
     {
         LoginFixture f;
-        f.save(QStringLiteral("site.kvr"), Serial, { 1, 2, 3, 4 });
+        // Blanks around the name are part of it: the file is found as listed.
+        const QString site = QStringLiteral("  site .kvr");
+        f.save(site, Serial, { 1, 2, 3, 4 });
         f.wire();
         EngineHarness& h = f.h;
         f.reachLogin(); // the empty image's password 00 00 00 00 comes next
@@ -155,7 +157,7 @@ private slots:
         h.host.statusFrames.clear();
         h.host.events.clear();
         f.refuse();
-        QCOMPARE(f.files.CurrentDataFile, f.settings.DataFolder() + QStringLiteral("site.kvr"));
+        QCOMPARE(f.files.CurrentDataFile, f.settings.DataFolder() + site);
         QCOMPARE(h.host.events.mid(0, 2), (QStringList { "MSG", "STAT-" }));
         QVERIFY(h.host.updates >= 1);
         QCOMPARE(h.lastSent(), hex("05010203040001"));
@@ -184,15 +186,21 @@ private slots:
             QFile::remove(f.settings.DataFolder() + QStringLiteral("b.kvr"));
         }
         EngineHarness& h = f.h;
+        h.identity.serial = 1234;
         f.reachLogin();
         f.refuse();
+        h.memory.ConfigImage[0x1100] = 0x77;
         h.host.answers = { MsgAnswer(answer) };
         f.refuse();
+        // The file that could not be read changed nothing.
+        QCOMPARE(h.memory.ConfigImage[0x1100], uint8_t(0x77));
+        QCOMPARE(h.identity.serial, 1234u);
+        QVERIFY(f.files.CurrentDataFile.isEmpty());
         QStringList texts;
         for (const auto& m : h.host.messages)
             texts << m.text;
         if (deleteFile)
-            QCOMPARE(texts.at(1), DataFiles::ReadFailedText());
+            QVERIFY(texts.at(1).startsWith(DataFiles::ReadFailedText() + QStringLiteral("\nPlik: ")));
         QCOMPARE(texts.size(), deleteFile ? 3 : 2); // one offer only
         QCOMPARE(texts.last(), QString::fromUtf8("Brak połączenia\n\nBłędne hasło serwisowe"));
         QCOMPARE(h.engine.PendingCommand, ShortBytes { Cmd::Halt });

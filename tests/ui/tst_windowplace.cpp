@@ -1,7 +1,15 @@
 // Window placement records and the correction of placements off the desktop.
+#include "app/mainwindow.h"
+#include "engineharness.h"
+#include "status/rfcharts.h"
+#include "status/rssiwindow.h"
 #include "ui/windowplace.h"
+#include "windowenv.h"
 
+#include <QScreen>
 #include <QtTest>
+#include <limits>
+#include <memory>
 
 Q_DECLARE_METATYPE(WindowPlacement)
 
@@ -60,6 +68,57 @@ private slots:
         QCOMPARE(got.top, expected.top);
         QCOMPARE(got.width, expected.width);
         QCOMPARE(got.height, expected.height);
+    }
+
+    // The settings file is the user's and can be damaged like any file: a
+    // stored size beyond the screen must not build a window of that size.
+    void damagedPlacementStartsInsideTheScreen_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<WindowPlacement>("stored");
+        constexpr int Max = std::numeric_limits<int>::max();
+        constexpr int Min = std::numeric_limits<int>::min();
+        for (const char* window : { "main", "433 MHz" }) {
+            const auto row = [window](const char* name, WindowPlacement p) {
+                QTest::addRow("%s, %s", window, name) << QString::fromLatin1(window) << p;
+            };
+            row("all huge", { Max, Max, Max, Max });
+            row("huge size at the origin", { 0, 0, Max, Max });
+            row("huge size far left", { -100000, 0, Max, Max });
+            row("all most negative", { Min, Min, Min, Min });
+            row("negative size", { 10, 10, -500, -400 });
+            row("most negative left, huge width", { Min, 0, Max, 300 });
+        }
+    }
+
+    void damagedPlacementStartsInsideTheScreen()
+    {
+        QFETCH(QString, window);
+        QFETCH(WindowPlacement, stored);
+        WindowEnv env;
+        const bool main = window == QLatin1String("main");
+        env.settings.WriteSettingBytes(Settings::Key(),
+            main ? QStringLiteral("KVR soft") : QStringLiteral("433 MHz"), EncodePlacement(stored));
+        EngineHarness h;
+        RfCharts charts(h.engine);
+        std::unique_ptr<QWidget> w;
+        if (main)
+            w = std::make_unique<TForm1>(env.settings, QStringList {});
+        else
+            w = std::make_unique<TForm_RSSI>(charts, env.settings);
+        QScreen* screen = w->screen();
+        QVERIFY(screen);
+        const QRect area = screen->availableGeometry();
+        const QRect placed(w->pos(), w->size());
+        QVERIFY2(area.contains(placed),
+            qPrintable(QStringLiteral("%1,%2 %3x%4")
+                           .arg(placed.x())
+                           .arg(placed.y())
+                           .arg(placed.width())
+                           .arg(placed.height())));
+        const QSize minimum = w->minimumSizeHint().boundedTo(area.size());
+        QVERIFY(w->width() >= minimum.width());
+        QVERIFY(w->height() >= minimum.height());
     }
 };
 

@@ -23,12 +23,12 @@ bool LoadSimMemory(const QString& path, MemoryImage& image, QString& error)
     }
     f.close();
     // A data file: the controller holds what the PC last knew it to hold.
-    ControllerIdentity identity;
-    MemoryImage config {};
-    if (DataFiles::LoadDataFile(path, identity, nullptr, image, config))
+    const DataFileRead read = DataFiles::ReadDataFile(path);
+    if (read.content) {
+        image = read.content->module;
         return true;
-    error = QStringLiteral("%1 is neither a memory image (8192 bytes) nor a data file (%2 bytes or more)")
-                .arg(path)
-                .arg(DataFiles::NamesOffset);
+    }
+    error = QStringLiteral("%1 is neither a memory image (8192 bytes) nor a data file:\n%2")
+                .arg(path, read.error);
     return false;
 }
