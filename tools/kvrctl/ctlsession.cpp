@@ -104,6 +104,9 @@ int CtlSession::connect()
 
 int CtlSession::transfer(const std::function<bool()>& start)
 {
+    // Time spent between two steps (a question on the terminal) is not the
+    // line's silence.
+    lastFrame_.restart();
     transferDone_ = false;
     if (const int r = waitFor(start))
         return r;
@@ -136,6 +139,7 @@ int CtlSession::write()
 int CtlSession::watch(const std::function<bool(const StatusReply&)>& onStatus)
 {
     bool stop = false;
+    lastFrame_.restart();
     onStatus_ = [&](const StatusReply& r) {
         stop = stop || !onStatus(r);
         return !stop;
