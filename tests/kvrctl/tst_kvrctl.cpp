@@ -6,6 +6,7 @@
 #include "config/memorymap.h"
 #include "options.h"
 #include "password.h"
+#include "ptypair.h"
 #include "simprocess.h"
 
 #include <QJsonArray>
@@ -405,6 +406,39 @@ private slots:
         ::kill(pid_t(p.processId()), SIGINT);
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitCode(), 0);
+    }
+
+    // On a terminal: the password is asked for (the answer never shown) and
+    // the read draws its bar on standard error; standard output stays clean.
+    void onATerminal()
+    {
+        SimProcess sim;
+        QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
+        PtyPair terminal;
+        QVERIFY(terminal.isOpen());
+        const QString site = path(QStringLiteral("terminal.kvr"));
+        QProcess p;
+        p.setProgram(QStringLiteral(KVRCTL_PATH));
+        p.setArguments(
+            { QStringLiteral("read"), QStringLiteral("-p"), sim.portPath(), QStringLiteral("-o"), site });
+        p.setProcessEnvironment(env(QByteArray()));
+        p.setStandardInputFile(terminal.slavePath());
+        p.setStandardErrorFile(terminal.slavePath(), QIODevice::Append);
+        p.start();
+        QVERIFY(p.waitForStarted());
+        QByteArray seen;
+        QDeadlineTimer deadline(15000);
+        while (!seen.contains(": ") && !deadline.hasExpired())
+            seen += terminal.read(1, 200);
+        QVERIFY2(seen.contains(QString::fromUtf8("Hasło serwisowe").toUtf8()), seen.constData());
+        QVERIFY(terminal.write("72E4\n"));
+        QVERIFY(p.waitForFinished(60000));
+        seen += terminal.read(4096, 500);
+        QVERIFY2(p.exitCode() == 0, seen.constData());
+        QVERIFY2(seen.contains("Odczyt [") && seen.contains("100%"), seen.constData());
+        QVERIFY(!seen.contains("72E4"));
+        QVERIFY(p.readAllStandardOutput().isEmpty());
+        QVERIFY(QFileInfo(site).size() > DataFiles::NamesOffset);
     }
 
     void ports()

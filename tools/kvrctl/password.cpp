@@ -18,31 +18,37 @@ QString fileError(const QString& path, const QString& what)
     return QStringLiteral("%1: %2").arg(path, what);
 }
 
-// Reads one line from the terminal with echo off; none when there is no terminal.
+// Reads one line from the terminal on standard input with echo off, the
+// question on standard error; none on Ctrl+C or the end of input.
 std::optional<QByteArray> prompt(const char* text)
 {
-    FILE* tty = std::fopen("/dev/tty", "r+");
-    if (!tty)
-        return std::nullopt;
-    const int fd = fileno(tty);
     termios saved {};
-    const bool haveAttrs = tcgetattr(fd, &saved) == 0;
+    const bool haveAttrs = tcgetattr(STDIN_FILENO, &saved) == 0;
     if (haveAttrs) {
         termios quiet = saved;
         quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(fd, TCSAFLUSH, &quiet);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     }
-    std::fputs(text, tty);
-    std::fflush(tty);
-    char line[64] = {};
-    const bool got = std::fgets(line, sizeof line, tty) != nullptr;
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+    QByteArray line;
+    bool ended = false;
+    for (char c = 0; line.size() < 64;) {
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n <= 0) {
+            ended = true; // Ctrl+C interrupts the read, Ctrl+D ends the input
+            break;
+        }
+        if (c == '\n')
+            break;
+        line.append(c);
+    }
     if (haveAttrs)
-        tcsetattr(fd, TCSAFLUSH, &saved);
-    std::fputs("\n", tty);
-    std::fclose(tty);
-    if (!got)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::fputs("\n", stderr);
+    if (ended)
         return std::nullopt;
-    return QByteArray(line);
+    return line;
 }
 } // namespace
 
