@@ -158,6 +158,9 @@ private slots:
             << QStringList { QStringLiteral("ports"), QStringLiteral("--colour") };
         QTest::newRow("read without output")
             << QStringList { QStringLiteral("read"), QStringLiteral("--port"), QStringLiteral("/dev/null") };
+        QTest::newRow("read into a missing folder") << QStringList { QStringLiteral("read"),
+            QStringLiteral("--port"), QStringLiteral("/nonexistent/tty"), QStringLiteral("-o"),
+            QStringLiteral("/nonexistent/site.kvr") };
         QTest::newRow("diff of one") << QStringList { QStringLiteral("diff"), QStringLiteral("a.kvr") };
         QTest::newRow("report of a missing file")
             << QStringList { QStringLiteral("report"), QStringLiteral("/nonexistent/site.kvr") };

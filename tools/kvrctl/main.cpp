@@ -12,6 +12,7 @@
 #include "site.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSocketNotifier>
@@ -161,6 +162,9 @@ int Ctl::read()
 {
     if (o_.output.isEmpty())
         return fail(Exit::Usage, QString::fromUtf8("podaj plik wynikowy (-o PLIK albo -o -)"));
+    // Found out before the read, not after it.
+    if (o_.output != QLatin1String("-") && !QFileInfo(o_.output).absoluteDir().exists())
+        return fail(Exit::Usage, QString::fromUtf8("%1: nie ma takiego katalogu").arg(o_.output));
     Site site;
     if (const int r = load(QStringLiteral("port:") + o_.port, site))
         return r;
