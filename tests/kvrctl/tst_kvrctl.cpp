@@ -371,6 +371,12 @@ private slots:
     {
         SimProcess sim({ QStringLiteral("--demo") });
         QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
+        // Once, in words: one line and done.
+        const Run once = run({ QStringLiteral("status"), QStringLiteral("-p"), sim.portPath() });
+        QVERIFY2(once.status == 0, qPrintable(once.err));
+        QCOMPARE(once.out.count('\n'), 1);
+        QVERIFY2(once.out.startsWith("SN: 123456  KVR: v1.02"), once.out.constData());
+
         QProcess p;
         start(p,
             { QStringLiteral("status"), QStringLiteral("-p"), sim.portPath(), QStringLiteral("--watch"),

@@ -163,6 +163,9 @@ int Ctl::read()
     if (o_.output.isEmpty())
         return fail(Exit::Usage, QString::fromUtf8("podaj plik wynikowy (-o PLIK albo -o -)"));
     // Found out before the read, not after it.
+    if (o_.output == QLatin1String("-") && ::isatty(STDOUT_FILENO))
+        return fail(
+            Exit::Usage, QString::fromUtf8("-o -: dane binarne nie trafią na terminal; przekieruj wyjście"));
     if (o_.output != QLatin1String("-") && !QFileInfo(o_.output).absoluteDir().exists())
         return fail(Exit::Usage, QString::fromUtf8("%1: nie ma takiego katalogu").arg(o_.output));
     Site site;
