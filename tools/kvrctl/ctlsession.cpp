@@ -118,7 +118,9 @@ int CtlSession::read()
     label_ = QStringLiteral("Odczyt");
     if (const int r = transfer([this] { return engine_.QueueCommand(ShortBytes { Cmd::ReadBlock }); }))
         return r;
-    return engine_.Transfer.DataLoaded ? Exit::Ok : Exit::Link;
+    if (!engine_.Transfer.DataLoaded)
+        failure(Exit::Link, QString::fromUtf8("Odczyt nie powiódł się."));
+    return failed_;
 }
 
 int CtlSession::write()
