@@ -313,6 +313,27 @@ private slots:
         }
     }
 
+    // A cell that acknowledges a write but does not keep it: the read-back
+    // finds it, status 5, and the address is named.
+    void verificationFails()
+    {
+        SimProcess sim;
+        QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
+        const QString site = path(QStringLiteral("stuck.kvr"));
+        Run r = run(
+            { QStringLiteral("read"), QStringLiteral("-p"), sim.portPath(), QStringLiteral("-o"), site });
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QByteArray file = fileBytes(site);
+        const int at = Mem::OutputTimers + 1;
+        file[ConfigOffset + at] = char(file[ConfigOffset + at] == 0x11 ? 0x12 : 0x11);
+        QVERIFY(writeBytes(site, file));
+        QCOMPARE(sim.command(QStringLiteral("fault stuck %1 on").arg(at, 0, 16)), QStringLiteral("OK"));
+        r = run(
+            { QStringLiteral("write"), site, QStringLiteral("-p"), sim.portPath(), QStringLiteral("--yes") });
+        QCOMPARE(r.status, 5);
+        QVERIFY2(r.err.contains(QStringLiteral("%1").arg(at, 4, 16).toUpper()), qPrintable(r.err));
+    }
+
     void wrongPassword()
     {
         SimProcess sim;
