@@ -1,8 +1,6 @@
 # A Debian package of what `cmake --install` installs: `cpack -G DEB` in the
 # build folder. The dependencies come from the programs themselves
 # (dpkg-shlibdeps, Debian's dpkg-dev), so they follow the Qt they were built with.
-set(KVR_PACKAGE_CONTACT "Norel" CACHE STRING "Maintainer named by the Debian package")
-
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kvrsoft)
 set(CPACK_PACKAGE_VENDOR Norel)
@@ -10,12 +8,16 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${KVR_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${KVR_HOMEPAGE_URL}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# Debian shows the description as it is: lines of at most 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION
-  "KVRsoft reads, edits and writes the configuration of the KVR-210 over a serial port, \
-enrolls new wireless devices, keeps configurations as data files and shows the \
-controller's state live. Its user interface is in Polish.\n\
-kvrsim, installed with it, plays a KVR-210 on a pseudo-terminal for trying the \
-program and for training without hardware.")
+  "KVRsoft reads, edits and writes the configuration of the KVR-210 over a\n\
+serial port, enrolls new wireless devices, keeps configurations as data\n\
+files and shows the controller's state live. Its user interface is in\n\
+Polish.\n\
+kvrctl does the same from a script: back up, restore, compare, report and\n\
+watch a controller.\n\
+kvrsim, installed with them, plays a KVR-210 on a pseudo-terminal for\n\
+trying the programs and for training without hardware.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)

@@ -4,6 +4,7 @@
 #include "config/filereasons.h"
 #include "config/textutil.h"
 #include "editors/gridview.h"
+#include "print/reportprint.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -16,12 +17,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPageLayout>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTextDocument>
 
 namespace
 {
@@ -138,25 +137,13 @@ QString ReportCommands::reportHtml() const
 
 bool ReportCommands::printReport(QPrinter& printer) const
 {
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-    QTextDocument doc;
-    // Without ligatures, so that a search in the PDF finds "konfiguracji".
-    QFont font = doc.defaultFont();
-    font.setStyleStrategy(QFont::PreferNoShaping);
-    doc.setDefaultFont(font);
-    doc.setHtml(reportHtml());
-    doc.print(&printer);
+    PrintReport(reportHtml(), printer);
     return printer.printerState() != QPrinter::Error;
 }
 
 bool ReportCommands::writePdf(const QString& path) const
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    printer.setDocName(ReportTitleText());
-    return printReport(printer) && QFileInfo(path).size() > 0;
+    return WriteReportPdf(reportHtml(), path) && QFileInfo(path).size() > 0;
 }
 
 void ReportCommands::showReport()

@@ -91,7 +91,7 @@ StatusPanel::StatusPanel(StatusPanelHost& host, ControllerIdentity& identity, Co
     auto* stanLay = new QVBoxLayout(GB_stan);
     stanLay->setSpacing(0);
     Label_zas = label("Label_zas", SupplyUnknown, GB_stan);
-    Label14 = label("Label14", QStringLiteral("TMP: OK"), GB_stan);
+    Label14 = label("Label14", ControllerTamperText(0), GB_stan);
     stanLay->addWidget(Label_zas);
     stanLay->addWidget(Label14);
     stanLay->addStretch(1);
@@ -373,7 +373,7 @@ void StatusPanel::apply(const StatusReply& r)
         Label_zas->setText(SupplyText(r.supplyRaw));
     live_.ControllerTamper = r.tamper;
     if (!prev || prev->tamper != r.tamper)
-        Label14->setText(r.tamper == 0 ? QStringLiteral("TMP: OK") : QStringLiteral("TMP: otwarty"));
+        Label14->setText(ControllerTamperText(r.tamper));
 
     // 14. Trouble masks.
     live_.FtbMask = r.ftbMask;

@@ -20,3 +20,5 @@ QString DescribeDevice(
 QString UptimeText(uint32_t seconds);
 // "Zasilanie: 13.8V" with the user's decimal separator.
 QString SupplyText(uint16_t raw);
+// The controller's own tamper: "TMP: OK" or "TMP: otwarty".
+QString ControllerTamperText(uint8_t tamper);

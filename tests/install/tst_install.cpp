@@ -124,9 +124,15 @@ void TestInstall::installsEveryFile_data()
 
     QTest::newRow("kvrsoft") << QStringLiteral("usr/bin/kvrsoft") << 0;
     QTest::newRow("kvrsim") << QStringLiteral("usr/bin/kvrsim") << 0;
+    QTest::newRow("kvrctl") << QStringLiteral("usr/bin/kvrctl") << 0;
+    QTest::newRow("kvrctl completion") << QStringLiteral("usr/share/bash-completion/completions/kvrctl") << 0;
+    QTest::newRow("copyright") << QStringLiteral("usr/share/doc/kvrsoft/copyright") << 0;
+    QTest::newRow("changelog") << QStringLiteral("usr/share/doc/kvrsoft/changelog.gz") << 0;
     QTest::newRow("desktop entry") << QStringLiteral("usr/share/applications/%1.desktop").arg(AppId) << 0;
     QTest::newRow("metainfo") << QStringLiteral("usr/share/metainfo/%1.metainfo.xml").arg(AppId) << 0;
-    QTest::newRow("manual page") << QStringLiteral("usr/share/man/man1/kvrsim.1.gz") << 0;
+    for (const char* program : { "kvrsoft", "kvrsim", "kvrctl" })
+        QTest::newRow(qPrintable(QStringLiteral("manual page %1").arg(QLatin1String(program))))
+            << QStringLiteral("usr/share/man/man1/%1.1.gz").arg(QLatin1String(program)) << 0;
     QTest::newRow("scalable icon")
         << QStringLiteral("usr/share/icons/hicolor/scalable/apps/%1.svg").arg(AppId) << 0;
     for (const int size : { 16, 22, 24, 32, 48, 64, 128, 256 })
@@ -284,6 +290,12 @@ void TestInstall::debianPackageHoldsTheInstalledFilesAndDependsOnQt()
     // Qt's Polish texts are data, which no library dependency brings.
     QVERIFY2(fields.out.contains(QRegularExpression(QStringLiteral("Depends:.*\\bqt6-translations-l10n\\b"))),
         qPrintable(fields.out));
+
+    // Debian's own checks: no error and no warning.
+    const QString lintian = tool(QStringLiteral("lintian"), QStringLiteral("lintian"));
+    QVERIFY(!lintian.isEmpty());
+    const Finished lint = Run(lintian, { QStringLiteral("--fail-on"), QStringLiteral("error,warning"), deb });
+    QVERIFY2(lint.exitCode == 0, qPrintable(Describe(lint)));
 }
 
 QTEST_GUILESS_MAIN(TestInstall)

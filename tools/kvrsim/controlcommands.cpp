@@ -329,6 +329,16 @@ QString ControlCommands::fault(const QStringList& a)
     FaultSettings& f = faults_.settings();
     if (a.size() == 2 && a[1] == QLatin1String("none")) {
         f = FaultSettings();
+        controller_.clearStuck();
+        return Ok;
+    }
+    if (a.size() == 4 && a[1] == QLatin1String("stuck")) {
+        bool ok = false;
+        const int address = a[2].toInt(&ok, 16);
+        const auto on = onOff(a[3]);
+        if (!ok || address < 0 || address >= Mem::ImageSize || !on)
+            return err(QStringLiteral("usage: fault stuck ADDR on|off (ADDR hex, below 2000)"));
+        controller_.setStuck(address, *on);
         return Ok;
     }
     if (a.size() == 2 && a[1] == QLatin1String("hangup")) {
@@ -337,7 +347,7 @@ QString ControlCommands::fault(const QStringList& a)
     }
     if (a.size() != 3)
         return err(QStringLiteral("usage: fault drop|corrupt|noise P, fault split|short on|off, fault slow "
-                                  "MS, fault hangup, fault none"));
+                                  "MS, fault stuck ADDR on|off, fault hangup, fault none"));
     const QString& what = a[1];
     if (what == QLatin1String("slow")) {
         const auto ms = number(a[2], 0, 600000);

@@ -213,8 +213,17 @@ void SimController::writeBlock(const ShortBytes& request)
         return;
     }
     for (int i = 0; i < count; ++i)
-        memory_[size_t(address + i)] = request[4 + i];
+        if (!stuck_.count(address + i))
+            memory_[size_t(address + i)] = request[4 + i];
     reply(request.mid(0, 4));
+}
+
+void SimController::setStuck(int address, bool stuck)
+{
+    if (stuck)
+        stuck_.insert(address);
+    else
+        stuck_.erase(address);
 }
 
 void SimController::factoryReset(qint64 nowMs)

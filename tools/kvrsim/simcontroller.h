@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <deque>
+#include <set>
 
 struct SimFrame {
     ShortBytes payload;
@@ -48,6 +49,9 @@ public:
     const SimControllerConfig& config() const { return config_; }
     // The status record as the next 02 would carry it (consumes the last event).
     ShortBytes statusReply(qint64 nowMs);
+    // A worn memory cell: a write to it is acknowledged but not kept.
+    void setStuck(int address, bool stuck);
+    void clearStuck() { stuck_.clear(); }
 
 private:
     void reply(const ShortBytes& payload, int delayMs = 0) { outbox_.push_back({ payload, delayMs }); }
@@ -69,6 +73,7 @@ private:
     bool listening_ = false; // the last request was 09 and is still unanswered
     ShortBytes report_;
     std::deque<SimFrame> outbox_;
+    std::set<int> stuck_;
 };
 
 // Firmware 1.01 and later honour state-sum outputs (version compared as text).

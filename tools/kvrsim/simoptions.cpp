@@ -210,6 +210,8 @@ are decimal, or hex with a 0x prefix. KIND: 0 remote, 1 detector,
   fault slow MS              answer every request MS milliseconds later
                              (above 1000 the PC repeats meanwhile and gets
                              duplicate replies)
+  fault stuck ADDR on|off    a worn memory cell: writes to ADDR are
+                             acknowledged but not kept
   fault hangup               close the line as a pulled adapter would: the
                              PC's end reports a hang-up
   fault none                 no faults; after a hang-up the line comes back

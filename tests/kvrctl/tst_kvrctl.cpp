@@ -1,0 +1,493 @@
+// kvrctl as a script runs it: the whole program against kvrsim on a
+// pseudo-terminal, with settings and data folder kept apart from the user's.
+#include "config/controlleridentity.h"
+#include "config/controllermemory.h"
+#include "config/datafile.h"
+#include "config/memorymap.h"
+#include "options.h"
+#include "password.h"
+#include "ptypair.h"
+#include "simprocess.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <sys/stat.h>
+
+namespace
+{
+struct Run {
+    int status = -1;
+    QByteArray out;
+    QString err;
+};
+
+constexpr int ConfigOffset = DataFiles::ImagesOffset; // ConfigImage in a data file
+
+class TstKvrctl : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir home_;
+
+    QProcessEnvironment env(const QByteArray& password = "72E4") const
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
+        e.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
+        e.insert(QStringLiteral("HOME"), home_.path());
+        if (password.isEmpty())
+            e.remove(QStringLiteral("KVR_PASSWORD"));
+        else
+            e.insert(QStringLiteral("KVR_PASSWORD"), QString::fromLatin1(password));
+        return e;
+    }
+
+    void start(QProcess& p, const QStringList& args, const QByteArray& password = "72E4") const
+    {
+        p.setProgram(QStringLiteral(KVRCTL_PATH));
+        p.setArguments(args);
+        p.setProcessEnvironment(env(password));
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start();
+    }
+
+    Run run(const QStringList& args, const QByteArray& password = "72E4", int timeoutMs = 60000) const
+    {
+        QProcess p;
+        start(p, args, password);
+        Run r;
+        if (!p.waitForFinished(timeoutMs)) {
+            p.kill();
+            p.waitForFinished();
+            r.err = QStringLiteral("timed out");
+            return r;
+        }
+        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = p.readAllStandardOutput();
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    QString path(const QString& name) const { return home_.filePath(name); }
+
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static bool writeBytes(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(home_.isValid()); }
+
+    void passwordFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("mode"); // -1: no file
+        QTest::addColumn<QString>("complaint"); // empty: accepted
+        QTest::newRow("digits") << QByteArray("72E4") << 0600 << QString();
+        QTest::newRow("trailing newline") << QByteArray("0a1B\n") << 0400 << QString();
+        QTest::newRow("missing") << QByteArray() << -1 << QStringLiteral("nie istnieje");
+        QTest::newRow("group may read") << QByteArray("72E4") << 0640 << QStringLiteral("inni");
+        QTest::newRow("others may read") << QByteArray("72E4") << 0604 << QStringLiteral("inni");
+        QTest::newRow("five digits") << QByteArray("72E41") << 0600 << QStringLiteral("cztery cyfry");
+        QTest::newRow("not hex") << QByteArray("72G4") << 0600 << QStringLiteral("cztery cyfry");
+        QTest::newRow("two newlines") << QByteArray("72E4\n\n") << 0600 << QStringLiteral("cztery cyfry");
+        QTest::newRow("empty") << QByteArray() << 0600 << QStringLiteral("cztery cyfry");
+    }
+
+    void passwordFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, mode);
+        QFETCH(QString, complaint);
+        const QString file = path(QStringLiteral("pwd-%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+        if (mode >= 0) {
+            QVERIFY(writeBytes(file, content));
+            QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(mode)) == 0);
+        }
+        const PasswordResult r = PasswordFromFile(file);
+        if (complaint.isEmpty()) {
+            QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+            QVERIFY(r.digits.has_value());
+            QCOMPARE(r.digits->size(), 4);
+            QCOMPARE(r.digits->at(1), uint8_t(content.startsWith("72") ? 0x02 : 0x0A));
+        } else {
+            QVERIFY(!r.digits);
+            QVERIFY2(r.error.startsWith(file) && r.error.contains(complaint), qPrintable(r.error));
+        }
+    }
+
+    // The whole program refuses the same files with status 2, before it
+    // touches a port, and never takes the password as an argument.
+    void refusedPasswordSources()
+    {
+        const QString open = path(QStringLiteral("open-pwd"));
+        QVERIFY(writeBytes(open, "72E4"));
+        QVERIFY(::chmod(QFile::encodeName(open).constData(), 0644) == 0);
+        Run r = run({ QStringLiteral("status"), QStringLiteral("--port"), QStringLiteral("/nonexistent"),
+                        QStringLiteral("--password-file"), open },
+            QByteArray());
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains(open), qPrintable(r.err));
+
+        r = run(
+            { QStringLiteral("status"), QStringLiteral("--port"), QStringLiteral("/nonexistent") }, "12345");
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("KVR_PASSWORD")), qPrintable(r.err));
+
+        r = run({ QStringLiteral("status"), QStringLiteral("--password"), QStringLiteral("72E4") });
+        QCOMPARE(r.status, 2);
+        QVERIFY(!r.err.contains(QStringLiteral("72E4")));
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no command") << QStringList();
+        QTest::newRow("unknown command") << QStringList { QStringLiteral("frobnicate") };
+        QTest::newRow("unknown option")
+            << QStringList { QStringLiteral("ports"), QStringLiteral("--colour") };
+        QTest::newRow("read without output")
+            << QStringList { QStringLiteral("read"), QStringLiteral("--port"), QStringLiteral("/dev/null") };
+        QTest::newRow("read into a missing folder") << QStringList { QStringLiteral("read"),
+            QStringLiteral("--port"), QStringLiteral("/nonexistent/tty"), QStringLiteral("-o"),
+            QStringLiteral("/nonexistent/site.kvr") };
+        QTest::newRow("diff of one") << QStringList { QStringLiteral("diff"), QStringLiteral("a.kvr") };
+        QTest::newRow("report of a missing file")
+            << QStringList { QStringLiteral("report"), QStringLiteral("/nonexistent/site.kvr") };
+    }
+
+    void usageErrors()
+    {
+        QFETCH(QStringList, args);
+        const Run r = run(args);
+        QCOMPARE(r.status, 2);
+        QVERIFY(!r.err.isEmpty());
+    }
+
+    void portThatCannotOpen()
+    {
+        const Run r
+            = run({ QStringLiteral("status"), QStringLiteral("--port"), QStringLiteral("/nonexistent/tty") });
+        QCOMPARE(r.status, 3);
+        QVERIFY(!r.err.isEmpty());
+    }
+
+    // read, edit the file, write it, read again: the controller holds exactly
+    // the edited bytes, and a dry run before writes nothing.
+    void readWriteRead()
+    {
+        SimProcess sim({ QStringLiteral("--demo") });
+        QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
+        const QString first = path(QStringLiteral("first.kvr"));
+        Run r = run({ QStringLiteral("read"), QStringLiteral("--port"), sim.portPath(), QStringLiteral("-o"),
+            first });
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QByteArray file = fileBytes(first);
+        QVERIFY(file.size() >= DataFiles::NamesOffset);
+        QCOMPARE(file.mid(ConfigOffset + 0x1000, 0x400), sim.dump(0x1000, 0x400));
+        QVERIFY(r.err.isEmpty()); // no bar when standard error is not a terminal
+
+        // A detector's serial and an output time.
+        const int serialAt = ControllerMemory::SlotAddress(KindDetector, 5);
+        const QByteArray edited("\x00\x12\x34\x56", 4);
+        file.replace(ConfigOffset + serialAt, 4, edited);
+        file[ConfigOffset + Mem::OutputTimers + 1] = char(0x2A);
+        const QString changed = path(QStringLiteral("changed.kvr"));
+        QVERIFY(writeBytes(changed, file));
+
+        const QByteArray before = sim.dump(0x1000, 0x400);
+        r = run({ QStringLiteral("write"), changed, QStringLiteral("--port"), sim.portPath(),
+            QStringLiteral("--dry-run") });
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains("1193046"), r.out.constData()); // 0x123456 in the changes list
+        QCOMPARE(sim.dump(0x1000, 0x400), before);
+
+        // No terminal to ask and no --yes: refused, nothing written.
+        r = run({ QStringLiteral("write"), changed, QStringLiteral("--port"), sim.portPath() });
+        QCOMPARE(r.status, 2);
+        QCOMPARE(sim.dump(0x1000, 0x400), before);
+
+        r = run({ QStringLiteral("write"), changed, QStringLiteral("--port"), sim.portPath(),
+            QStringLiteral("--yes") });
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QCOMPARE(sim.dump(serialAt, 4), edited);
+        QCOMPARE(sim.dump(Mem::OutputTimers + 1, 1), QByteArray(1, char(0x2A)));
+
+        const QString again = path(QStringLiteral("again.kvr"));
+        r = run({ QStringLiteral("read"), QStringLiteral("--port"), sim.portPath(), QStringLiteral("-o"),
+            again });
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        const QByteArray reread = fileBytes(again);
+        const int from = Mem::WriteStartModes, to = Mem::SyncFlags;
+        QCOMPARE(reread.mid(ConfigOffset + from, to - from), file.mid(ConfigOffset + from, to - from));
+    }
+
+    // diff as diff(1) counts: 0 same, 1 different; a controller is port:P.
+    void diffAgainstPort()
+    {
+        SimProcess sim({ QStringLiteral("--demo") });
+        QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
+        const QString site = path(QStringLiteral("site.kvr"));
+        Run r = run(
+            { QStringLiteral("read"), QStringLiteral("-p"), sim.portPath(), QStringLiteral("-o"), site });
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        const QString port = QStringLiteral("port:") + sim.portPath();
+        r = run({ QStringLiteral("diff"), site, port });
+        QVERIFY2(r.status == 0, qPrintable(r.err + QString::fromUtf8(r.out)));
+
+        const int at = ControllerMemory::SlotAddress(KindRemote, 7);
+        QVERIFY(sim.poke(at, QByteArray("\x00\x0A\xBC\xDE", 4)));
+        r = run({ QStringLiteral("diff"), site, port, QStringLiteral("--json") });
+        QCOMPARE(r.status, 1);
+        const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+        QCOMPARE(o.value(QStringLiteral("same")).toBool(true), false);
+        QVERIFY(!o.value(QStringLiteral("changes")).toArray().isEmpty());
+
+        r = run(
+            { QStringLiteral("write"), site, QStringLiteral("-p"), sim.portPath(), QStringLiteral("-y") });
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        r = run({ QStringLiteral("diff"), site, port });
+        QVERIFY2(r.status == 0, qPrintable(r.err + QString::fromUtf8(r.out)));
+    }
+
+    void reportJsonNamesEveryDevice()
+    {
+        SimProcess sim({ QStringLiteral("--demo") });
+        QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
+        const QString site = path(QStringLiteral("report.kvr"));
+        Run r = run(
+            { QStringLiteral("read"), QStringLiteral("-p"), sim.portPath(), QStringLiteral("-o"), site });
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        r = run({ QStringLiteral("report"), site, QStringLiteral("--json") });
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(r.out, &error);
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        QStringList values;
+        for (const QJsonValue& s : doc.object().value(QStringLiteral("sections")).toArray())
+            for (const QJsonValue& item : s.toObject().value(QStringLiteral("items")).toArray())
+                for (const QJsonValue& f : item.toObject().value(QStringLiteral("fields")).toArray())
+                    values << f.toObject().value(QStringLiteral("value")).toString();
+
+        const QByteArray memory = sim.dump(0, Mem::ImageSize);
+        MemoryImage image {};
+        std::copy(memory.begin(), memory.end(), image.begin());
+        int devices = 0;
+        for (int kind : { KindRemote, KindDetector, KindSiren })
+            for (int slot = 0; slot < ControllerMemory::SlotCount(kind); ++slot) {
+                const uint32_t serial = ReadSerial(image, ControllerMemory::SlotAddress(kind, slot));
+                if (serial == 0)
+                    continue;
+                ++devices;
+                const QString text = QString::number(serial).rightJustified(7, QLatin1Char('0'));
+                QVERIFY2(values.contains(text), qPrintable(text));
+            }
+        QVERIFY(devices > 0);
+        // The service password is never spelled out.
+        QVERIFY(!r.out.contains("\"72E4\""));
+
+        // The window's PDF, without a display.
+        const QString pdf = path(QStringLiteral("report.pdf"));
+        QProcess p;
+        start(p, { QStringLiteral("report"), site, QStringLiteral("--pdf"), pdf });
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QVERIFY(fileBytes(pdf).startsWith("%PDF"));
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (!pdftotext.isEmpty()) {
+            QProcess text;
+            text.start(pdftotext, { pdf, QStringLiteral("-") });
+            QVERIFY(text.waitForFinished(30000));
+            QVERIFY(QString::fromUtf8(text.readAllStandardOutput())
+                        .contains(QStringLiteral("Raport konfiguracji")));
+        }
+    }
+
+    // A cell that acknowledges a write but does not keep it: the read-back
+    // finds it, status 5, and the address is named.
+    void verificationFails()
+    {
+        SimProcess sim;
+        QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
+        const QString site = path(QStringLiteral("stuck.kvr"));
+        Run r = run(
+            { QStringLiteral("read"), QStringLiteral("-p"), sim.portPath(), QStringLiteral("-o"), site });
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QByteArray file = fileBytes(site);
+        const int at = Mem::OutputTimers + 1;
+        file[ConfigOffset + at] = char(file[ConfigOffset + at] == 0x11 ? 0x12 : 0x11);
+        QVERIFY(writeBytes(site, file));
+        QCOMPARE(sim.command(QStringLiteral("fault stuck %1 on").arg(at, 0, 16)), QStringLiteral("OK"));
+        r = run(
+            { QStringLiteral("write"), site, QStringLiteral("-p"), sim.portPath(), QStringLiteral("--yes") });
+        QCOMPARE(r.status, 5);
+        QVERIFY2(r.err.contains(QStringLiteral("%1").arg(at, 4, 16).toUpper()), qPrintable(r.err));
+    }
+
+    void wrongPassword()
+    {
+        SimProcess sim;
+        QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
+        const QString out = path(QStringLiteral("refused.kvr"));
+        const Run r
+            = run({ QStringLiteral("read"), QStringLiteral("-p"), sim.portPath(), QStringLiteral("-o"), out },
+                "1111");
+        QCOMPARE(r.status, 4);
+        QVERIFY2(r.err.contains(QString::fromUtf8("Błędne hasło serwisowe")), qPrintable(r.err));
+        QVERIFY(!r.err.contains(QStringLiteral("1111")));
+        QVERIFY(!QFile::exists(out));
+    }
+
+    // A pulled line in the middle of a read: status 3, and a file already
+    // under the target name stays as it was.
+    void pulledLine()
+    {
+        SimProcess sim({ QStringLiteral("--baud"), QStringLiteral("1200") }); // a read of some 10 s
+        QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
+        const QString target = path(QStringLiteral("pulled.kvr"));
+        QVERIFY(writeBytes(target, "previous"));
+        QProcess p;
+        start(p,
+            { QStringLiteral("read"), QStringLiteral("-p"), sim.portPath(), QStringLiteral("-o"), target });
+        QVERIFY(p.waitForStarted());
+        QTest::qWait(2000);
+        QCOMPARE(p.state(), QProcess::Running);
+        QCOMPARE(sim.command(QStringLiteral("fault hangup")).left(2), QStringLiteral("OK"));
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), 3);
+        QCOMPARE(fileBytes(target), QByteArray("previous"));
+        QCOMPARE(QDir(home_.path()).entryList({ QStringLiteral("pulled.kvr*") }, QDir::Files | QDir::Hidden),
+            QStringList { QStringLiteral("pulled.kvr") });
+    }
+
+    // Ctrl+C in the middle of a read: the port is closed and no file appears.
+    void interruptedRead()
+    {
+        SimProcess sim({ QStringLiteral("--baud"), QStringLiteral("1200") }); // a read of some 10 s
+        QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
+        const QString target = path(QStringLiteral("interrupted.kvr"));
+        QProcess p;
+        start(p,
+            { QStringLiteral("read"), QStringLiteral("-p"), sim.portPath(), QStringLiteral("-o"), target });
+        QVERIFY(p.waitForStarted());
+        QTest::qWait(2000);
+        ::kill(pid_t(p.processId()), SIGINT);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 130);
+        QVERIFY(!QFile::exists(target));
+    }
+
+    void statusWatchFollowsTrigger()
+    {
+        SimProcess sim({ QStringLiteral("--demo") });
+        QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
+        // Once, in words: one line and done.
+        const Run once = run({ QStringLiteral("status"), QStringLiteral("-p"), sim.portPath() });
+        QVERIFY2(once.status == 0, qPrintable(once.err));
+        QCOMPARE(once.out.count('\n'), 1);
+        QVERIFY2(once.out.startsWith("SN: 123456  KVR: v1.02"), once.out.constData());
+
+        QProcess p;
+        start(p,
+            { QStringLiteral("status"), QStringLiteral("-p"), sim.portPath(), QStringLiteral("--watch"),
+                QStringLiteral("--json") });
+        QVERIFY(p.waitForStarted());
+        QByteArray pending;
+        const auto nextLine = [&](int timeoutMs) -> QJsonObject {
+            QDeadlineTimer deadline(timeoutMs);
+            while (!pending.contains('\n') && !deadline.hasExpired())
+                if (p.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+                    pending += p.readAllStandardOutput();
+            const int end = int(pending.indexOf('\n'));
+            if (end < 0)
+                return {};
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            QJsonParseError error;
+            const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+            if (error.error != QJsonParseError::NoError)
+                qWarning("not JSON: %s", line.constData());
+            return doc.object();
+        };
+        const QJsonObject first = nextLine(15000);
+        QVERIFY2(first.contains(QStringLiteral("serial")), p.readAllStandardError().constData());
+
+        QCOMPARE(sim.command(QStringLiteral("trigger 2 2")).left(2), QStringLiteral("OK"));
+        bool seen = false;
+        for (int i = 0; i < 20 && !seen; ++i) {
+            const QJsonObject o = nextLine(5000);
+            QVERIFY(!o.isEmpty());
+            const QJsonObject e = o.value(QStringLiteral("radioEvent")).toObject();
+            seen = e.value(QStringLiteral("kind")).toInt() == KindDetector
+                && e.value(QStringLiteral("slot")).toInt() == 2;
+        }
+        QVERIFY(seen);
+        ::kill(pid_t(p.processId()), SIGINT);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 0);
+    }
+
+    // On a terminal: the password is asked for (the answer never shown) and
+    // the read draws its bar on standard error; standard output stays clean.
+    void onATerminal()
+    {
+        SimProcess sim;
+        QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
+        PtyPair terminal;
+        QVERIFY(terminal.isOpen());
+        const QString site = path(QStringLiteral("terminal.kvr"));
+        QProcess p;
+        p.setProgram(QStringLiteral(KVRCTL_PATH));
+        p.setArguments(
+            { QStringLiteral("read"), QStringLiteral("-p"), sim.portPath(), QStringLiteral("-o"), site });
+        p.setProcessEnvironment(env(QByteArray()));
+        p.setStandardInputFile(terminal.slavePath());
+        p.setStandardErrorFile(terminal.slavePath(), QIODevice::Append);
+        p.start();
+        QVERIFY(p.waitForStarted());
+        QByteArray seen;
+        QDeadlineTimer deadline(15000);
+        while (!seen.contains(": ") && !deadline.hasExpired())
+            seen += terminal.read(1, 200);
+        QVERIFY2(seen.contains(QString::fromUtf8("Hasło serwisowe").toUtf8()), seen.constData());
+        QVERIFY(terminal.write("72E4\n"));
+        QVERIFY(p.waitForFinished(60000));
+        seen += terminal.read(4096, 500);
+        QVERIFY2(p.exitCode() == 0, seen.constData());
+        QVERIFY2(seen.contains("Odczyt [") && seen.contains("100%"), seen.constData());
+        QVERIFY(!seen.contains("72E4"));
+        QVERIFY(p.readAllStandardOutput().isEmpty());
+        QVERIFY(QFileInfo(site).size() > DataFiles::NamesOffset);
+    }
+
+    void ports()
+    {
+        const Run r = run({ QStringLiteral("ports") });
+        QCOMPARE(r.status, 0);
+        // Stable names, where any exist, come before the others.
+        const QList<QByteArray> lines = r.out.split('\n');
+        bool otherSeen = false;
+        for (const QByteArray& l : lines) {
+            if (l.isEmpty())
+                continue;
+            const bool stable = l.startsWith("/dev/serial/by-id/");
+            QVERIFY(!(stable && otherSeen));
+            otherSeen = otherSeen || !stable;
+        }
+    }
+};
+} // namespace
+
+QTEST_GUILESS_MAIN(TstKvrctl)
+#include "tst_kvrctl.moc"
