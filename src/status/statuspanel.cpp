@@ -347,7 +347,7 @@ void StatusPanel::apply(const StatusReply& r)
         Label_zas->setText(SupplyText(r.supplyRaw));
     live_.ControllerTamper = r.tamper;
     if (!prev || prev->tamper != r.tamper)
-        Label14->setText(r.tamper == 0 ? QStringLiteral("TMP: OK") : QStringLiteral("TMP: otwarty"));
+        Label14->setText(ControllerTamperText(r.tamper));
 
     // 14. Trouble masks.
     live_.FtbMask = r.ftbMask;

@@ -139,3 +139,8 @@ QString SupplyText(uint16_t raw)
     locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
     return QStringLiteral("Zasilanie: ") + locale.toString(volts, 'f', 1) + QLatin1Char('V');
 }
+
+QString ControllerTamperText(uint8_t tamper)
+{
+    return tamper == 0 ? QStringLiteral("TMP: OK") : QStringLiteral("TMP: otwarty");
+}
