@@ -25,6 +25,7 @@
 #include <functional>
 
 class IndicatorLamp;
+class JournalService;
 class QAction;
 class QLabel;
 class QMenu;
@@ -94,6 +95,7 @@ public:
     TFormComm* FormComm = nullptr;
     TFormNewDev* FormNewDev = nullptr;
     TForm_Delay* Form_Delay = nullptr;
+    JournalService* Journal = nullptr; // "Dziennik"
     QTimer Timer1;
 
     // The pages in their order; later pages replace the empty placeholders.
@@ -156,7 +158,7 @@ public:
     void Update_() override { PageControl1Change(); }
     void BlinkLamp() override;
     void Rx_NEW_DEVICE(const ShortBytes& payload) override;
-    void LevelReply(const ShortBytes& payload) override { StoreLevelReply(Live, payload); }
+    void LevelReply(const ShortBytes& payload) override;
     void RfLevel(uint8_t level) override;
     void Wykres(const ShortBytes& frame) override;
     void SirenDeleted(int sirenIndex, int progressValue) override;
