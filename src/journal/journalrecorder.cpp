@@ -124,11 +124,14 @@ void JournalRecorder::status(const StatusReply& r)
         sink_.add(event(JournalCode::Connected, LinkEventText(JournalCode::Connected)));
         // Whatever is on at connection is reported against a quiet controller;
         // the sirens' states are taken as they are.
+        before.outputBits = 0xFF;
         before.sirens = r.sirens;
     }
+    // Outputs come active-low: a clear bit is an output that is on (the
+    // panel's orange, which sounds the OUT1 alarm).
     for (int i = 0; i < 8; ++i)
         if ((before.outputBits ^ r.outputBits) >> i & 1) {
-            const bool on = r.outputBits >> i & 1;
+            const bool on = !(r.outputBits >> i & 1);
             sink_.add(event(on ? JournalCode::OutputOn : JournalCode::OutputOff, OutputEventText(i, on)));
         }
     for (int i = 0; i < 2; ++i)

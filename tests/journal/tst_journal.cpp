@@ -37,6 +37,7 @@ StatusReply quiet(uint32_t serial = Serial)
     const char v[] = "1.02 2016-05-20";
     std::copy(v, v + 15, r.version.begin());
     r.supplyRaw = 186;
+    r.outputBits = 0xFF; // active-low: every output off
     r.radioEvent = { 0xFF, 0xFF, 0xFF };
     r.sirens = { 0x03, 0x00, 0x00, 0x00 };
     return r;
@@ -149,17 +150,19 @@ private slots:
         QTest::newRow("a quiet controller connects")
             << Replies { quiet(), quiet() } << QStringList { connected };
         StatusReply on = quiet();
-        on.outputBits = 0x04;
+        on.outputBits = 0xFB;
         QTest::newRow("an output on and off, repeats ignored")
             << Replies { quiet(), on, on, quiet() }
             << QStringList { connected, ev(JournalCode::OutputOn, QString::fromUtf8("OUT3: załączone")),
                    ev(JournalCode::OutputOff, QString::fromUtf8("OUT3: wyłączone")) };
         StatusReply atStart = quiet();
+        atStart.outputBits = 0xFE;
         atStart.inputBits = 0x02;
         atStart.tamper = 1;
         QTest::newRow("what is on at connection")
             << Replies { atStart }
-            << QStringList { connected, ev(JournalCode::InputOn, QStringLiteral("IN2: naruszone")),
+            << QStringList { connected, ev(JournalCode::OutputOn, QString::fromUtf8("OUT1: załączone")),
+                   ev(JournalCode::InputOn, QStringLiteral("IN2: naruszone")),
                    ev(JournalCode::ControllerTamperOpen, QStringLiteral("TMP: otwarty")) };
         StatusReply flags = quiet();
         flags.tamperMask[1] = 1u << 2;
