@@ -110,6 +110,8 @@ ControlResult ControlCommands::execute(const QString& line, qint64 nowMs)
         r = trouble(a);
     else if (c == QLatin1String("level"))
         r = level(a, nowMs);
+    else if (c == QLatin1String("drift"))
+        r = drift(a);
     else if (c == QLatin1String("trace90"))
         r = trace90(a);
     else if (c == QLatin1String("traceA0"))
@@ -289,6 +291,23 @@ QString ControlCommands::level(const QStringList& a, qint64 nowMs)
     if (!dbm || *dbm == 0)
         return err(QStringLiteral("DBM must be a level such as 60 or -60"));
     controller_.live().setLevel(*kind, *slot, uint8_t(std::abs(*dbm)), nowMs);
+    return Ok;
+}
+
+QString ControlCommands::drift(const QStringList& a)
+{
+    if (a.size() != 4)
+        return err(QStringLiteral("usage: drift KIND SLOT STEP"));
+    const auto kind = kindOf(a[1]);
+    if (!kind)
+        return err(QStringLiteral("KIND must be 0..3"));
+    const auto slot = slotOf(*kind, a[2]);
+    if (!slot)
+        return err(slotError(*kind));
+    const auto step = number(a[3], -20, 20);
+    if (!step)
+        return err(QStringLiteral("STEP must be -20..20 dBm a signal"));
+    controller_.live().setDrift(*kind, *slot, int(*step));
     return Ok;
 }
 
