@@ -66,13 +66,9 @@ Where whereOf(QSqlDatabase db, const JournalFilter& f)
     if (!device.isEmpty()) {
         bool isNumber = false;
         const qint64 serial = device.toLongLong(&isNumber);
-        if (isNumber) {
-            w.terms << QStringLiteral("(device_serial = ? OR device_name LIKE ?)");
-            w.values << serial;
-        } else {
-            w.terms << QStringLiteral("device_name LIKE ?");
-        }
-        w.values << QLatin1Char('%') + device + QLatin1Char('%');
+        w.terms << QStringLiteral(
+            "device_serial IN (SELECT serial FROM devices WHERE serial = ? OR name LIKE ?)");
+        w.values << (isNumber ? serial : qint64(-1)) << QLatin1Char('%') + device + QLatin1Char('%');
     }
     const QString search = f.search.trimmed();
     if (!search.isEmpty()) {

@@ -12,7 +12,7 @@ namespace
 {
 // Each step takes the schema from its index to index + 1; steps never change
 // once released, so a file of any older version reaches the current one.
-const char* const Steps[][8] = {
+const char* const Steps[][10] = {
     // 1: events.
     { "CREATE TABLE events (id INTEGER PRIMARY KEY, time_ms INTEGER NOT NULL, controller INTEGER NOT NULL,"
       " category INTEGER NOT NULL, code INTEGER NOT NULL, device_kind INTEGER NOT NULL DEFAULT -1,"
@@ -28,7 +28,13 @@ const char* const Steps[][8] = {
         "CREATE INDEX levels_serial ON levels(device_serial, minute)",
         "CREATE INDEX events_controller ON events(controller)",
         "CREATE INDEX events_category ON events(category)",
-        "CREATE INDEX events_serial ON events(device_serial)", nullptr },
+        "CREATE INDEX events_serial ON events(device_serial)",
+        // Every name a device was journalled under: the device filter looks
+        // here instead of reading every event.
+        "CREATE TABLE devices (serial INTEGER NOT NULL, name TEXT NOT NULL, PRIMARY KEY (serial, name))",
+        "INSERT OR IGNORE INTO devices SELECT DISTINCT device_serial, device_name FROM events"
+        " WHERE device_serial != 0",
+        nullptr },
 };
 static_assert(std::size(Steps) == JournalStore::SchemaVersion);
 
@@ -254,6 +260,20 @@ JournalStore::WriteResult JournalStore::write(
             if (!q.exec())
                 return failed(q.lastError());
         }
+    }
+    QSqlQuery device(db);
+    device.prepare(QStringLiteral("INSERT OR IGNORE INTO devices (serial, name) VALUES (?, ?)"));
+    uint32_t lastSerial = 0;
+    QString lastName;
+    for (const JournalEvent& e : events) {
+        if (e.deviceSerial == 0 || (e.deviceSerial == lastSerial && e.deviceName == lastName))
+            continue;
+        lastSerial = e.deviceSerial;
+        lastName = e.deviceName;
+        device.bindValue(0, qint64(e.deviceSerial));
+        device.bindValue(1, notNull(e.deviceName));
+        if (!device.exec())
+            return failed(device.lastError());
     }
     if (!levels.empty()) {
         // A minute written in two parts (a restart within it) is merged.

@@ -380,6 +380,10 @@ private slots:
             QSqlQuery q(db);
             QVERIFY(q.exec(QStringLiteral("INSERT INTO events (time_ms, controller, category, code, text)"
                                           " VALUES (5, 4242, 1, 1, 'OUT1: załączone')")));
+            QVERIFY(
+                q.exec(QStringLiteral("INSERT INTO events (time_ms, controller, category, code, device_kind,"
+                                      " slot, device_serial, device_name, text)"
+                                      " VALUES (6, 4242, 3, 10, 1, 2, 1234567, 'Kuchnia', 'x')")));
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("old"));
@@ -388,9 +392,11 @@ private slots:
         QVERIFY(store.setAsideName().isEmpty());
         QSqlDatabase db = store.database();
         QCOMPARE(JournalStore::Version(db), JournalStore::SchemaVersion);
-        QCOMPARE(count(db, QStringLiteral("events")), 1);
+        QCOMPARE(count(db, QStringLiteral("events")), 2);
+        // The device filter finds devices of events written before it existed.
+        QCOMPARE(count(db, QStringLiteral("devices WHERE serial = 1234567 AND name = 'Kuchnia'")), 1);
         QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral("SELECT device_kind, text FROM events")) && q.next());
+        QVERIFY(q.exec(QStringLiteral("SELECT device_kind, text FROM events ORDER BY id")) && q.next());
         QCOMPARE(q.value(0).toInt(), -1);
         QCOMPARE(q.value(1).toString(), QString::fromUtf8("OUT1: załączone"));
         QCOMPARE(store.write({ eventAt(T0) }, { { Serial, 1, 2, KitchenSerial, 7, 50, 60, 110, 2 } }),
