@@ -44,8 +44,12 @@ JournalPage::JournalPage(const PageContext& context, JournalService& service, QW
     , reader_(QStringLiteral("journal-page-%1").arg(quintptr(this)))
 {
     auto* col = new QVBoxLayout(this);
-    auto* filters = new QHBoxLayout;
-    col->addLayout(filters);
+    // Time and controller on the first row, what to look for on the second.
+    auto* timeRow = new QHBoxLayout;
+    auto* lookRow = new QHBoxLayout;
+    col->addLayout(timeRow);
+    col->addLayout(lookRow);
+    QHBoxLayout* filters = timeRow;
     const auto labelled = [&](const QString& text, QWidget* w) {
         auto* l = new QLabel(text, this);
         l->setBuddy(w);
@@ -72,10 +76,14 @@ JournalPage::JournalPage(const PageContext& context, JournalService& service, QW
     labelled(QStringLiteral("d&o:"), DT_do);
     CB_kontroler = new QComboBox(this);
     CB_kontroler->setObjectName(QStringLiteral("CB_kontroler"));
+    CB_kontroler->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     labelled(QStringLiteral("&Kontroler:"), CB_kontroler);
+    timeRow->addStretch(1);
+    filters = lookRow;
     ED_urzadzenie = new QLineEdit(this);
     ED_urzadzenie->setObjectName(QStringLiteral("ED_urzadzenie"));
     ED_urzadzenie->setPlaceholderText(QStringLiteral("nazwa lub nr seryjny"));
+    ED_urzadzenie->setMinimumWidth(fontMetrics().horizontalAdvance(ED_urzadzenie->placeholderText()) + 24);
     labelled(QString::fromUtf8("&Urządzenie:"), ED_urzadzenie);
     CB_rodzaj = new QComboBox(this);
     CB_rodzaj->setObjectName(QStringLiteral("CB_rodzaj"));
@@ -86,6 +94,7 @@ JournalPage::JournalPage(const PageContext& context, JournalService& service, QW
     ED_szukaj = new QLineEdit(this);
     ED_szukaj->setObjectName(QStringLiteral("ED_szukaj"));
     ED_szukaj->setClearButtonEnabled(true);
+    ED_szukaj->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 24);
     labelled(QStringLiteral("&Szukaj:"), ED_szukaj);
     filters->addStretch(1);
 
