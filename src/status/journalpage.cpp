@@ -1,13 +1,13 @@
 #include "status/journalpage.h"
 
 #include "config/settings.h"
-#include "words/texts.h"
-#include "words/texts_configreport.h"
 #include "journal/journalservice.h"
 #include "journal/journaltexts.h"
 #include "protocol/enginehost.h"
 #include "status/journalmodel.h"
 #include "status/levelhistorychart.h"
+#include "words/texts.h"
+#include "words/texts_configreport.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -269,12 +269,14 @@ void JournalPage::showLevels()
     if (!reader_.isOpen())
         return;
     const JournalFilter f = filter(QDateTime::currentMSecsSinceEpoch());
-    qint64 to = f.toMs > 0 ? f.toMs : QDateTime::currentMSecsSinceEpoch();
-    qint64 from = f.fromMs > 0 ? f.fromMs : to - Day;
-    Chart_radio->setRows(CB_radio->count()
-            ? JournalQuery::Levels(reader_.database(), CB_radio->currentData().toUInt(), from, to)
-            : std::vector<JournalLevelRow>(),
-        from, to);
+    const qint64 to = f.toMs > 0 ? f.toMs : QDateTime::currentMSecsSinceEpoch();
+    qint64 from = f.fromMs > 0 ? f.fromMs : 0;
+    std::vector<JournalLevelRow> rows;
+    if (CB_radio->count())
+        rows = JournalQuery::Levels(reader_.database(), CB_radio->currentData().toUInt(), from, to);
+    // A history shorter than the chosen time fills the chart.
+    from = rows.empty() ? std::max(from, to - Day) : std::max(from, rows.front().minute * 60000);
+    Chart_radio->setRows(std::move(rows), from, to);
 }
 
 QString JournalPage::chooseFile(const QString& name, const QString& filter)

@@ -6,42 +6,16 @@
 // that the radio history has minutes to show.
 #include "app/mainwindow.h"
 #include "journal/journalservice.h"
+#include "journalrows.h"
+#include "messageanswerer.h"
 #include "simwindow.h"
 #include "status/journalmodel.h"
 #include "status/journalpage.h"
 #include "status/levelhistorychart.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
-#include <QMessageBox>
 #include <QTabWidget>
-
-namespace
-{
-// Says Yes to the read offer.
-struct Answerer : QObject {
-    QTimer timer;
-    Answerer()
-    {
-        timer.setInterval(50);
-        connect(&timer, &QTimer::timeout, this, [] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box && box->isVisible() && box->button(QMessageBox::Yes))
-                box->button(QMessageBox::Yes)->click();
-        });
-        timer.start();
-    }
-};
-
-QStringList texts(const JournalModel& m)
-{
-    QStringList out;
-    for (int r = 0; r < m.rowCount(); ++r)
-        out << m.rowAt(r).event.text;
-    return out;
-}
-} // namespace
 
 class TestJournalSim : public QObject
 {
@@ -57,7 +31,7 @@ private slots:
             SimProcess sim { { QStringLiteral("--demo") } };
             Setup() { settings.WriteSetting(Settings::Key(), QStringLiteral("RS"), sim.portPath()); }
         } setup;
-        Answerer answers;
+        MessageAnswerer answers;
         TForm1 form(setup.settings, {});
         form.resize(1200, 860);
         form.show();
@@ -96,8 +70,8 @@ private slots:
             detector + QString::fromUtf8("sabotaż OK"), detector + QString::fromUtf8("FTB: słaba bateria"),
             detector + QString::fromUtf8("sabotaż naruszony"), QStringLiteral("TMP: otwarty"),
             QStringLiteral("IN1: naruszone"), QString::fromUtf8("Połączono") };
-        QTRY_VERIFY_WITH_TIMEOUT(texts(*page->model()).contains(expected.first()), 5000);
-        const QStringList all = texts(*page->model());
+        QTRY_VERIFY_WITH_TIMEOUT(JournalTexts(*page->model()).contains(expected.first()), 5000);
+        const QStringList all = JournalTexts(*page->model());
         int at = -1;
         for (const QString& t : expected) {
             const int i = int(all.indexOf(t, at + 1));
@@ -113,7 +87,8 @@ private slots:
         page->CB_rodzaj->setCurrentText(QString::fromUtf8("Sabotaż"));
         const QStringList tamper { expected[1], expected[2], detector + QString::fromUtf8("pamięć sabotażu"),
             expected[4], expected[5] };
-        QCOMPARE(texts(*page->model()).join(QStringLiteral(" | ")), tamper.join(QStringLiteral(" | ")));
+        QCOMPARE(
+            JournalTexts(*page->model()).join(QStringLiteral(" | ")), tamper.join(QStringLiteral(" | ")));
         QVERIFY(QDir().mkpath(QStringLiteral(TEST_BUILD_DIR "/screenshots")));
         const QString csv = QStringLiteral(TEST_BUILD_DIR "/screenshots/journal.csv");
         QVERIFY(page->exportCsv(csv));
@@ -128,8 +103,7 @@ private slots:
 
         page->CB_rodzaj->setCurrentIndex(0);
         page->CB_czas->setCurrentText(QStringLiteral("Ostatnie 24 h"));
-        if (page->CB_radio->count() > 0)
-            page->CB_radio->setCurrentIndex(0);
+        page->CB_radio->setCurrentIndex(std::max(0, page->CB_radio->findData(serial)));
         QTest::qWait(300);
         const QString shot = QStringLiteral(TEST_BUILD_DIR "/screenshots/journal.png");
         QVERIFY(form.grab().save(shot));

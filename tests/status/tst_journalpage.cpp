@@ -3,6 +3,7 @@
 // export holding exactly what the filter shows.
 #include "journal/journalservice.h"
 #include "journal/journaltexts.h"
+#include "journalrows.h"
 #include "pagefixture.h"
 #include "status/journalmodel.h"
 #include "status/journalpage.h"
@@ -33,13 +34,6 @@ JournalEvent makeEvent(qint64 t, uint32_t controller, JournalCode code, const QS
     return e;
 }
 
-QStringList texts(const JournalModel& m)
-{
-    QStringList out;
-    for (int r = 0; r < m.rowCount(); ++r)
-        out << m.rowAt(r).event.text;
-    return out;
-}
 } // namespace
 
 class TestJournalPage : public QObject
@@ -187,7 +181,7 @@ private slots:
             page.DT_od->setDateTime(QDateTime::fromMSecsSinceEpoch(first + 5 * Hour / 2));
             page.DT_do->setDateTime(QDateTime::fromMSecsSinceEpoch(first + 9 * Hour / 2));
         }
-        QCOMPARE(texts(*page.model()), expected);
+        QCOMPARE(JournalTexts(*page.model()), expected);
 
         // The export holds exactly what the filter shows, newest first.
         const QString path = w.f.dir.filePath(QStringLiteral("out.csv"));
