@@ -18,10 +18,12 @@
 #include "editors/outputspage.h"
 #include "editors/remotespage.h"
 #include "enroll/newdevicedialog.h"
+#include "journal/journalservice.h"
 #include "link/frame.h"
 #include "link/portnames.h"
 #include "protocol/loginfiles.h"
 #include "status/diagpage.h"
+#include "status/journalpage.h"
 #include "status/lamp.h"
 #include "status/statuspanel.h"
 #include "status/testpage.h"
@@ -75,6 +77,7 @@ const PageInfo Pages[] = {
     { "TS_PLT", "Piloty", false },
     { "TS_SYG", "Wejścia/sygnalizatory", false },
     { "TS_diag", "Diagnostyka", false },
+    { "TS_dziennik", "Dziennik", false },
     { "TS_HEX", "HEX", true },
     { "TS_testy", "Testy", true },
     { "TS_wykr", "TS_wykr", true },
@@ -126,6 +129,8 @@ TForm1::TForm1(Settings& settings, const QStringList& arguments, const QString& 
     PgBar1->setAccessibleName(QStringLiteral("Postęp transmisji"));
     pl->addWidget(PgBar1);
     col->addWidget(PanelProgress);
+    Journal = new JournalService(settings_, Identity, Memory, Names, Engine.Transfer, this);
+    connect(Journal, &JournalService::notice, this, &TForm1::showRadioEvent);
     buildPages();
     col->addWidget(PageControl1, 1);
     buildStatusBar();
@@ -137,6 +142,7 @@ TForm1::TForm1(Settings& settings, const QStringList& arguments, const QString& 
     // RW_Timer and MsgTimer are wired to their handlers by the engine itself.
 
     FormCreate(arguments, portOverride);
+    Journal->start();
 
     FormComm = new TFormComm(
         Comm, [] { return PortNames(); }, this);
@@ -306,6 +312,7 @@ void TForm1::buildPages()
     setPage("TS_PLT", new RemotesPage(pageContext()));
     setPage("TS_SYG", new InputsPage(pageContext()));
     setPage("TS_diag", TS_diag = new DiagPage(pageContext()));
+    setPage("TS_dziennik", new JournalPage(pageContext(), *Journal));
     if (serviceMode_) {
         setPage("TS_HEX", new HexPage(pageContext()));
         setPage("TS_testy", TS_testy = new TestPage(pageContext()));
@@ -601,8 +608,13 @@ void TForm1::Timer1Timer()
 
 void TForm1::CommOpen()
 {
-    if (!Comm.Enabled())
+    if (!Comm.Enabled()) {
         Comm.Open();
+        if (Comm.Enabled())
+            Journal->portOpened(Comm.DeviceName());
+        else
+            Journal->portOpenFailed(Comm.DeviceName(), Comm.LastError());
+    }
     if (Comm.Enabled()) {
         portLost_ = false;
         Comm.DTR(1);
@@ -627,6 +639,7 @@ void TForm1::CommLost()
     // Shown closed at once, with the reason; the indicator or the port
     // dialog opens it again once the adapter is back.
     portLost_ = true;
+    Journal->portLost(Comm.DeviceName(), Comm.LastError());
     Memo1Add(TraceStamp() + QStringLiteral(">> ") + Comm.LastError());
     StatusPanels[0]->setToolTip(Comm.LastError());
     showRadioEvent(Comm.LastError());
@@ -642,6 +655,7 @@ void TForm1::Com_indMouseUp()
 {
     if (Comm.Enabled()) {
         Comm.Close();
+        Journal->portClosed(Comm.DeviceName());
         PortClosed();
     } else {
         CommOpen();
@@ -689,6 +703,8 @@ void TForm1::Rx_NEW_DEVICE(const ShortBytes& payload)
 void TForm1::TB_RS232Click()
 {
     const bool wasOpen = Comm.Enabled() || portLost_;
+    if (Comm.Enabled())
+        Journal->portClosed(Comm.DeviceName());
     Comm.Close();
     PortClosed();
     // OK on a chosen port means "use it": also the way to a port that could
@@ -851,10 +867,18 @@ MsgAnswer TForm1::showMessage(const QString& text, MsgKind kind, MsgButtons butt
 void TForm1::STATupdate(const ShortBytes& frame)
 {
     Panel13->STATupdate(frame);
+    Journal->STATupdate(frame);
+}
+
+void TForm1::LevelReply(const ShortBytes& payload)
+{
+    StoreLevelReply(Live, payload);
+    Journal->levelReply(payload);
 }
 
 void TForm1::PBar_set(int min, int max)
 {
+    Journal->progressSet(min);
     PgBar1->setRange(min, max);
     PgBar1->setValue(min);
     PgBar1->setTextVisible(true);
@@ -862,6 +886,7 @@ void TForm1::PBar_set(int min, int max)
 
 void TForm1::PBar_clr()
 {
+    Journal->progressCleared();
     PgBar1->setTextVisible(false);
     PgBar1->setValue(PgBar1->minimum());
 }
@@ -882,8 +907,9 @@ void TForm1::Wykres(const ShortBytes& frame)
         TS_wykr->Wykres(frame);
 }
 
-void TForm1::SirenDeleted(int, int progressValue)
+void TForm1::SirenDeleted(int sirenIndex, int progressValue)
 {
+    Journal->sirenDeleted(sirenIndex);
     Form_Delay->setMaximum(progressValue);
     if (QWidget* p = page("TS_SYG"))
         if (auto* grid = p->findChild<QWidget*>(QStringLiteral("SG_syg")))

@@ -26,6 +26,7 @@
 
 class ClosingGuard;
 class IndicatorLamp;
+class JournalService;
 class QAction;
 class QLabel;
 class QMenu;
@@ -96,6 +97,7 @@ public:
     TFormNewDev* FormNewDev = nullptr;
     TForm_Delay* Form_Delay = nullptr;
     ClosingGuard* Closing = nullptr;
+    JournalService* Journal = nullptr; // "Dziennik"
     QTimer Timer1;
 
     // The pages in their order; later pages replace the empty placeholders.
@@ -163,7 +165,7 @@ public:
     void BlinkLamp() override;
     void LinkStale(const QString& why) override { showRadioEvent(why); }
     void Rx_NEW_DEVICE(const ShortBytes& payload) override;
-    void LevelReply(const ShortBytes& payload) override { StoreLevelReply(Live, payload); }
+    void LevelReply(const ShortBytes& payload) override;
     void RfLevel(uint8_t level) override;
     void Wykres(const ShortBytes& frame) override;
     void SirenDeleted(int sirenIndex, int progressValue) override;

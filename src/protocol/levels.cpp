@@ -23,13 +23,15 @@ constexpr Run Levels1Runs[] = {
 };
 constexpr Run Levels2Runs[] = { { KindRemote, Mem::RemoteCount } };
 
-template <size_t N> void storeRuns(LiveStatus& live, const ShortBytes& payload, const Run (&runs)[N])
+template <size_t N>
+void forRuns(const ShortBytes& payload, const Run (&runs)[N],
+    const std::function<void(int kind, int slot, const uint8_t* record)>& f)
 {
     int offset = 1;
     for (const Run& run : runs)
         for (int slot = 0; slot < run.count; ++slot, offset += RecordSize)
             if (offset + RecordSize <= payload.size())
-                live.LevelTable[size_t(run.kind)][size_t(slot)] = UnpackLevelRecord(payload.data() + offset);
+                f(run.kind, slot, payload.data() + offset);
 }
 } // namespace
 
@@ -41,14 +43,22 @@ uint32_t UnpackLevelRecord(const uint8_t record[4])
     return uint32_t(record[n]) << 16 | uint32_t(record[(n + 2) % 3]) << 8 | uint32_t(record[(n + 1) % 3]);
 }
 
-void StoreLevelReply(LiveStatus& live, const ShortBytes& payload)
+void ForEachLevelRecord(
+    const ShortBytes& payload, const std::function<void(int kind, int slot, const uint8_t* record)>& f)
 {
     if (payload.isEmpty())
         return;
     if (payload[0] == Cmd::Levels1)
-        storeRuns(live, payload, Levels1Runs);
+        forRuns(payload, Levels1Runs, f);
     else if (payload[0] == Cmd::Levels2)
-        storeRuns(live, payload, Levels2Runs);
+        forRuns(payload, Levels2Runs, f);
+}
+
+void StoreLevelReply(LiveStatus& live, const ShortBytes& payload)
+{
+    ForEachLevelRecord(payload, [&live](int kind, int slot, const uint8_t* record) {
+        live.LevelTable[size_t(kind)][size_t(slot)] = UnpackLevelRecord(record);
+    });
 }
 
 uint32_t LevelColor(uint8_t v)

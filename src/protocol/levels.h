@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // One 4-byte record: three samples used as a ring and the index (0..2) of the
@@ -20,6 +21,9 @@ constexpr uint8_t LevelSample(uint32_t value, int i)
     return uint8_t(value >> (8 * (2 - i)) & 0xFF);
 }
 
+// Every whole 4-byte record of a reply 06 or 07 with its device kind and slot.
+void ForEachLevelRecord(
+    const ShortBytes& payload, const std::function<void(int kind, int slot, const uint8_t* record)>& f);
 // Replies 06 (detectors, keypads, sirens) and 07 (remotes) into LevelTable.
 // Records that the payload does not hold in full are left as they were.
 void StoreLevelReply(LiveStatus& live, const ShortBytes& payload);

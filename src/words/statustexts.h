@@ -18,6 +18,8 @@ QString DescribeDevice(
 
 // "Czas: d dni, hh:mm:ss" with the time of day in the user's long format.
 QString UptimeText(uint32_t seconds);
+// "TMP: OK", or "TMP: otwarty" for any other value than 0.
+QString ControllerTamperText(uint8_t tamper);
 // "Zasilanie: 13.8V" with the user's decimal separator.
 QString SupplyText(uint16_t raw);
 // The controller's own tamper: "TMP: OK" or "TMP: otwarty".

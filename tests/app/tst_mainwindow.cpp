@@ -59,11 +59,11 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QStringList>("tabs");
         QTest::addColumn<int>("writeStart");
-        const QStringList five { "TS_OUTS", "TS_czujki", "TS_PLT", "TS_SYG", "TS_diag" };
-        QTest::newRow("plain") << QStringList {} << five << 0x10D0;
-        QTest::newRow("other argument") << QStringList { "/x" } << five << 0x10D0;
+        const QStringList normal { "TS_OUTS", "TS_czujki", "TS_PLT", "TS_SYG", "TS_diag", "TS_dziennik" };
+        QTest::newRow("plain") << QStringList {} << normal << 0x10D0;
+        QTest::newRow("other argument") << QStringList { "/x" } << normal << 0x10D0;
         QTest::newRow("service") << QStringList { "/qdkm" }
-                                 << five + QStringList { "TS_HEX", "TS_testy", "TS_wykr" } << 0x1060;
+                                 << normal + QStringList { "TS_HEX", "TS_testy", "TS_wykr" } << 0x1060;
     }
 
     void serviceModePages()

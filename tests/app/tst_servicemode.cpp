@@ -90,7 +90,7 @@ private slots:
         TForm1 w(env.settings, {});
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCOMPARE(w.PageControl1->count(), 5);
+        QCOMPARE(w.PageControl1->count(), 6);
         for (const QString& name : ServicePages)
             QVERIFY2(!w.findChild<QWidget*>(name), qPrintable(name));
         QVERIFY(!w.TS_testy);
@@ -99,7 +99,7 @@ private slots:
         const QStringList reached = pagesReached(w);
         for (const QString& name : ServicePages)
             QVERIFY2(!reached.contains(name), qPrintable(reached.join(u' ')));
-        QCOMPARE(w.PageControl1->count(), 5);
+        QCOMPARE(w.PageControl1->count(), 6);
     }
 
     void servicePagesReachableInServiceMode()
@@ -109,7 +109,7 @@ private slots:
         TForm1 w(env.settings, { QStringLiteral("/qdkm") });
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCOMPARE(w.PageControl1->count(), 8);
+        QCOMPARE(w.PageControl1->count(), 9);
         QVERIFY(qobject_cast<HexPage*>(w.page("TS_HEX")));
         QCOMPARE(w.page("TS_testy"), static_cast<QWidget*>(w.TS_testy));
         QVERIFY(w.hexPageShown());

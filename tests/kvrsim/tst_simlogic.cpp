@@ -372,6 +372,27 @@ private slots:
         QCOMPARE(f.violation, violation);
     }
 
+    void aDriftingLevelGoesWeakAndComesBack()
+    {
+        Fixture f;
+        WriteSerial(100, f.mem(), Mem::DetectorSerials);
+        f.sim->live().advance(f.mem(), 0);
+        f.sim->live().setLevel(KindDetector, 0, 60, 0);
+        f.sim->live().setDrift(KindDetector, 0, 10);
+        // The newest sample after each supervision signal (one in 12..15 s).
+        QList<int> newest;
+        for (qint64 t = 20000; t < 30 * 20000; t += 20000) {
+            const ShortBytes six = f.ask(hex("06"), t).value();
+            if (six.at(4) <= 2)
+                newest << six.at(1 + six.at(4));
+        }
+        // Without drift the level wanders within 35..95; with it, it reaches
+        // the weak end and turns back towards the strong one.
+        const auto weakest = std::max_element(newest.begin(), newest.end());
+        QVERIFY2(*weakest >= LiveState::DriftWeakest - 2, qPrintable(QString::number(*weakest)));
+        QVERIFY(std::any_of(weakest, newest.end(), [](int v) { return v <= 60; }));
+    }
+
     void newSirenWaitsForConfiguration()
     {
         Fixture f;

@@ -62,6 +62,22 @@ QString slotError(int kind)
     return QStringLiteral("SLOT must be 1..%1 for kind %2").arg(ControllerMemory::SlotCount(kind)).arg(kind);
 }
 
+// KIND and SLOT at a[i] and a[i + 1]: (kind, 0-based slot), or why not in error.
+std::optional<std::pair<int, int>> deviceOf(const QStringList& a, int i, QString& error)
+{
+    const auto kind = kindOf(a[i]);
+    if (!kind) {
+        error = err(QStringLiteral("KIND must be 0..3"));
+        return std::nullopt;
+    }
+    const auto slot = slotOf(*kind, a[i + 1]);
+    if (!slot) {
+        error = err(slotError(*kind));
+        return std::nullopt;
+    }
+    return std::pair { *kind, *slot };
+}
+
 std::optional<double> probability(const QString& t)
 {
     bool ok = false;
@@ -110,6 +126,8 @@ ControlResult ControlCommands::execute(const QString& line, qint64 nowMs)
         r = trouble(a);
     else if (c == QLatin1String("level"))
         r = level(a, nowMs);
+    else if (c == QLatin1String("drift"))
+        r = drift(a);
     else if (c == QLatin1String("trace90"))
         r = trace90(a);
     else if (c == QLatin1String("traceA0"))
@@ -279,16 +297,31 @@ QString ControlCommands::level(const QStringList& a, qint64 nowMs)
 {
     if (a.size() != 4)
         return err(QStringLiteral("usage: level KIND SLOT DBM"));
-    const auto kind = kindOf(a[1]);
-    if (!kind)
-        return err(QStringLiteral("KIND must be 0..3"));
-    const auto slot = slotOf(*kind, a[2]);
-    if (!slot)
-        return err(slotError(*kind));
+    QString error;
+    const auto device = deviceOf(a, 1, error);
+    if (!device)
+        return error;
+    const auto [kind, slot] = *device;
     const auto dbm = number(a[3], -255, 255);
     if (!dbm || *dbm == 0)
         return err(QStringLiteral("DBM must be a level such as 60 or -60"));
-    controller_.live().setLevel(*kind, *slot, uint8_t(std::abs(*dbm)), nowMs);
+    controller_.live().setLevel(kind, slot, uint8_t(std::abs(*dbm)), nowMs);
+    return Ok;
+}
+
+QString ControlCommands::drift(const QStringList& a)
+{
+    if (a.size() != 4)
+        return err(QStringLiteral("usage: drift KIND SLOT STEP"));
+    QString error;
+    const auto device = deviceOf(a, 1, error);
+    if (!device)
+        return error;
+    const auto [kind, slot] = *device;
+    const auto step = number(a[3], -20, 20);
+    if (!step)
+        return err(QStringLiteral("STEP must be -20..20 dBm a signal"));
+    controller_.live().setDrift(kind, slot, int(*step));
     return Ok;
 }
 
@@ -311,16 +344,15 @@ QString ControlCommands::traceA0(const QStringList& a)
 {
     if (a.size() != 4)
         return err(QStringLiteral("usage: traceA0 KIND SLOT EVENT"));
-    const auto kind = kindOf(a[1]);
-    if (!kind)
-        return err(QStringLiteral("KIND must be 0..3"));
-    const auto slot = slotOf(*kind, a[2]);
-    if (!slot)
-        return err(slotError(*kind));
+    QString error;
+    const auto device = deviceOf(a, 1, error);
+    if (!device)
+        return error;
+    const auto [kind, slot] = *device;
     const auto event = number(a[3], 0, 255);
     if (!event)
         return err(QStringLiteral("EVENT must be 0..255"));
-    controller_.sendUnasked(ShortBytes { 0xA0, uint8_t(*kind), uint8_t(*slot), uint8_t(*event) });
+    controller_.sendUnasked(ShortBytes { 0xA0, uint8_t(kind), uint8_t(slot), uint8_t(*event) });
     return Ok;
 }
 

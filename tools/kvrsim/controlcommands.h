@@ -29,6 +29,7 @@ private:
     QString supply(const QStringList& a);
     QString trouble(const QStringList& a);
     QString level(const QStringList& a, qint64 nowMs);
+    QString drift(const QStringList& a);
     QString trace90(const QStringList& a);
     QString traceA0(const QStringList& a);
     QString fault(const QStringList& a);

@@ -29,6 +29,18 @@ void DemoActivity::run(SimController& controller, qint64 nowMs)
     const MemoryImage& m = controller.memory();
     LiveState& live = controller.live();
     const auto gap = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); };
+    if (!flakySet_) {
+        flakySet_ = true;
+        for (int d = 0; d < Mem::DetectorCount; ++d)
+            if (ReadSerial(m, ControllerMemory::SlotAddress(KindDetector, d)) != 0) {
+                live.setDrift(KindDetector, d, FlakyStep);
+                break;
+            }
+    }
+    if (tamperedDetector_ >= 0) {
+        live.setTrouble(TroubleFlag::Tamper, KindDetector, tamperedDetector_, false);
+        tamperedDetector_ = -1;
+    }
     if (restoreDetector_ >= 0) {
         if (ReadSerial(m, ControllerMemory::SlotAddress(KindDetector, restoreDetector_)) != 0)
             live.detectorEvent(m, restoreDetector_, 0x00, nowMs);
@@ -48,6 +60,10 @@ void DemoActivity::run(SimController& controller, qint64 nowMs)
     const bool useDetector = !detectors.empty() && (remotes.empty() || gap(0, 2) > 0);
     if (useDetector) {
         const int d = detectors[size_t(gap(0, int(detectors.size()) - 1))];
+        if (++turns_ % TamperEvery == 0) {
+            live.setTrouble(TroubleFlag::Tamper, KindDetector, d, true);
+            tamperedDetector_ = d;
+        }
         live.detectorEvent(m, d, uint8_t(violationEvent(m[size_t(Mem::DetectorModels + d)])), nowMs);
         restoreDetector_ = d;
         nextAt_ = nowMs + RestoreMs;

@@ -170,7 +170,14 @@ void LiveState::advance(const MemoryImage& image, qint64 nowMs)
                 d.nextSignal = (serial != 0 && kind != KindRemote) ? nowMs + randomInt(2000, 8000) : 0;
             }
             while (d.nextSignal != 0 && nowMs >= d.nextSignal) {
-                d.base = std::clamp(d.base + randomInt(-1, 1), 35, 95);
+                const int step = randomInt(-1, 1);
+                if (d.drift == 0) {
+                    d.base = std::clamp(d.base + step, 35, 95);
+                } else {
+                    d.base = std::clamp(d.base + d.drift, DriftStrongest, DriftWeakest);
+                    if (d.base == DriftWeakest || d.base == DriftStrongest)
+                        d.drift = d.base == DriftWeakest ? -std::abs(d.drift) : std::abs(d.drift);
+                }
                 d.ring.push(uint8_t(std::clamp(d.base + randomInt(-2, 2), 20, 120)));
                 d.nextSignal += SupervisionMs + randomInt(0, SupervisionJitterMs);
             }

@@ -47,6 +47,11 @@ public:
     void setSupply(uint16_t raw) { supply_ = raw; }
     void setTrouble(TroubleFlag flag, int kind, int slot, bool on);
     void setLevel(int kind, int slot, uint8_t level, qint64 nowMs);
+    // The device's level moves by step dBm at each supervision signal,
+    // turning back at DriftWeakest and DriftStrongest; 0 stops it.
+    void setDrift(int kind, int slot, int step) { device(kind, slot).drift = step; }
+    static constexpr int DriftStrongest = 45;
+    static constexpr int DriftWeakest = 100;
 
     void sirenControl(const MemoryImage& image, uint8_t selector, uint16_t value, qint64 nowMs); // 0D
     void configureSirens(const MemoryImage& image, uint8_t mask, qint64 nowMs); // 0C
@@ -79,6 +84,7 @@ private:
     struct Device {
         uint32_t serial = 0;
         int base = 60; // -dBm
+        int drift = 0; // dBm a supervision signal
         qint64 nextSignal = 0; // supervision signal; 0 = none (remotes)
         LevelRing ring;
     };

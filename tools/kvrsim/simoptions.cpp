@@ -200,6 +200,8 @@ are decimal, or hex with a 0x prefix. KIND: 0 remote, 1 detector,
   trouble ftb|ftr|tamper KIND SLOT on|off
                              a device's trouble flag
   level KIND SLOT DBM        radio level of a device, in -dBm (e.g. 60)
+  drift KIND SLOT STEP       the level moves STEP dBm at each supervision
+                             signal, turning back at -45 and -100 dBm (0 stops)
   trace90 HH HH HH HH HH     send a siren link trace frame unasked
   traceA0 KIND SLOT EVENT    send an event trace frame unasked
   fault drop P               drop replies with probability P (0..1)

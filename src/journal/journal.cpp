@@ -1,0 +1,172 @@
+#include "journal/journal.h"
+
+#include "journal/journalstore.h"
+#include "journal/journaltexts.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QThread>
+
+// Lives in the writer thread; everything reaches it as queued calls.
+class JournalWorker : public QObject
+{
+    Q_OBJECT
+public:
+    explicit JournalWorker(const QString& path, int retentionDays)
+        : store_(QStringLiteral("journal-writer-%1").arg(quintptr(this)))
+        , path_(path)
+        , retentionDays_(retentionDays)
+    {
+    }
+
+    void start()
+    {
+        pruneTimer_ = new QTimer(this);
+        pruneTimer_->setInterval(Journal::PruneEveryMs);
+        connect(pruneTimer_, &QTimer::timeout, this, &JournalWorker::prune);
+        if (!store_.open(path_)) {
+            emit failed(JournalNoticeText(JournalNotice::CannotOpen, store_.error()), true);
+            return;
+        }
+        if (!store_.setAsideName().isEmpty())
+            emit failed(JournalNoticeText(JournalNotice::SetAside, store_.setAsideName()), false);
+        prune();
+        pruneTimer_->start();
+    }
+
+    void write(const std::vector<JournalEvent>& events, const std::vector<JournalLevelRow>& levels)
+    {
+        if (!store_.isOpen())
+            return;
+        switch (store_.write(events, levels)) {
+        case JournalStore::WriteResult::Ok: emit committed(); break;
+        case JournalStore::WriteResult::DiskFull:
+            store_.close();
+            emit failed(JournalNoticeText(JournalNotice::DiskFull, store_.error()), true);
+            break;
+        case JournalStore::WriteResult::Failed:
+            store_.close();
+            emit failed(JournalNoticeText(JournalNotice::WriteFailed, store_.error()), true);
+            break;
+        }
+    }
+
+    void setRetentionDays(int days) { retentionDays_ = days; }
+
+    void prune()
+    {
+        if (store_.isOpen() && retentionDays_ > 0)
+            store_.prune(QDateTime::currentMSecsSinceEpoch() - qint64(retentionDays_) * 86400000);
+    }
+
+    void stop()
+    {
+        delete pruneTimer_;
+        pruneTimer_ = nullptr;
+        store_.close();
+    }
+
+signals:
+    void committed();
+    void failed(const QString& text, bool stop);
+
+private:
+    JournalStore store_;
+    QString path_;
+    int retentionDays_;
+    QTimer* pruneTimer_ = nullptr;
+};
+
+Journal::Journal(const QString& path, int retentionDays, QObject* parent)
+    : QObject(parent)
+    , path_(path)
+{
+    thread_ = new QThread(this);
+    thread_->setObjectName(QStringLiteral("journal"));
+    worker_ = new JournalWorker(path, retentionDays);
+    worker_->moveToThread(thread_);
+    connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
+    connect(worker_, &JournalWorker::committed, this, &Journal::committed);
+    connect(worker_, &JournalWorker::failed, this, &Journal::workerFailed);
+    thread_->start(QThread::LowPriority);
+    QMetaObject::invokeMethod(worker_, &JournalWorker::start);
+    flushTimer_.setInterval(FlushMs);
+    connect(&flushTimer_, &QTimer::timeout, this, &Journal::flush);
+    events_.reserve(BatchSize);
+}
+
+Journal::~Journal()
+{
+    flush();
+    QMetaObject::invokeMethod(worker_, &JournalWorker::stop, Qt::BlockingQueuedConnection);
+    thread_->quit();
+    thread_->wait();
+}
+
+void Journal::workerFailed(const QString& text, bool stop)
+{
+    if (stop) {
+        stopped_ = true;
+        flushTimer_.stop();
+        events_.clear();
+        levels_.clear();
+    }
+    emit notice(text);
+}
+
+void Journal::setRetentionDays(int days)
+{
+    QMetaObject::invokeMethod(worker_, [w = worker_, days] {
+        w->setRetentionDays(days);
+        w->prune();
+    });
+}
+
+void Journal::add(const JournalEvent& event)
+{
+    if (stopped_)
+        return;
+    if (int(events_.size()) >= MaxQueued)
+        events_.erase(events_.begin());
+    events_.push_back(event);
+    if (int(events_.size()) >= BatchSize)
+        flush();
+    else if (!flushTimer_.isActive())
+        flushTimer_.start();
+}
+
+void Journal::addLevels(const JournalLevelRow& row)
+{
+    if (stopped_)
+        return;
+    if (int(levels_.size()) >= MaxQueued)
+        levels_.erase(levels_.begin());
+    levels_.push_back(row);
+    if (!flushTimer_.isActive())
+        flushTimer_.start();
+}
+
+void Journal::flush()
+{
+    flushTimer_.stop();
+    if (stopped_ || (events_.empty() && levels_.empty()))
+        return;
+    std::vector<JournalEvent> events;
+    std::vector<JournalLevelRow> levels;
+    events.swap(events_);
+    levels.swap(levels_);
+    events_.reserve(BatchSize);
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_, e = std::move(events), l = std::move(levels)] { w->write(e, l); });
+}
+
+void Journal::waitWritten()
+{
+    flush();
+    // The writer handles calls in order: once this one ran, all before it did.
+    QMetaObject::invokeMethod(
+        worker_, [] {}, Qt::BlockingQueuedConnection);
+    QCoreApplication::sendPostedEvents(this);
+}
+
+#include "journal.moc"

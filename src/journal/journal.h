@@ -1,0 +1,64 @@
+#pragma once
+// The journal as the program uses it: events and level rows are collected on
+// the user-interface thread and written by a thread of its own, one
+// transaction a second or per BatchSize events, so a slow disk never stalls
+// the status cycle. Old rows are pruned there too.
+#include "journal/journalevent.h"
+
+#include <QObject>
+#include <QTimer>
+#include <atomic>
+#include <vector>
+
+class QThread;
+class JournalWorker;
+
+class Journal : public QObject, public JournalSink
+{
+    Q_OBJECT
+public:
+    static constexpr int BatchSize = 100;
+    static constexpr int FlushMs = 1000;
+    static constexpr int DefaultRetentionDays = 365;
+    static constexpr int PruneEveryMs = 3600 * 1000;
+    // What waits for the writer is bounded: a writer that cannot keep up
+    // drops the oldest rather than grow without end.
+    static constexpr int MaxQueued = 20000;
+
+    // Opens (or starts) the file at path in the background.
+    explicit Journal(
+        const QString& path, int retentionDays = DefaultRetentionDays, QObject* parent = nullptr);
+    // Writes what is collected and waits for the writer.
+    ~Journal() override;
+
+    QString path() const { return path_; }
+    // False once the writer gave up (the file could not be made, the disk is full).
+    bool writing() const { return !stopped_; }
+    void setRetentionDays(int days);
+
+    // JournalSink
+    void add(const JournalEvent& event) override;
+    void addLevels(const JournalLevelRow& row) override;
+
+    // Hands what is collected to the writer now.
+    void flush();
+    // Blocks until everything handed over is committed (tests, shutdown).
+    void waitWritten();
+
+signals:
+    // Something the user is told once: a file set aside, a full disk.
+    void notice(const QString& text);
+    // Rows up to this point are in the file.
+    void committed();
+
+private:
+    void workerFailed(const QString& text, bool stop);
+
+    QString path_;
+    QThread* thread_ = nullptr;
+    JournalWorker* worker_ = nullptr;
+    QTimer flushTimer_;
+    std::vector<JournalEvent> events_;
+    std::vector<JournalLevelRow> levels_;
+    bool stopped_ = false;
+};

@@ -1,0 +1,242 @@
+#include "journal/journalquery.h"
+
+#include "journal/journaltexts.h"
+
+#include <QDateTime>
+#include <QIODevice>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+#include <limits>
+
+namespace
+{
+const char* const Columns
+    = "id, time_ms, controller, code, device_kind, slot, device_serial, device_name, text FROM events";
+
+struct Where {
+    QStringList terms;
+    QVariantList values;
+};
+
+// The first id at or after a time: events go in in time order, so an id
+// range stands for a time range and the newest-first walk stays on the
+// table's own order.
+qint64 firstIdFrom(QSqlDatabase db, qint64 ms)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT id FROM events WHERE time_ms >= ? ORDER BY time_ms LIMIT 1"));
+    q.addBindValue(ms);
+    if (q.exec() && q.next())
+        return q.value(0).toLongLong();
+    return -1; // none
+}
+
+Where whereOf(QSqlDatabase db, const JournalFilter& f)
+{
+    Where w;
+    if (f.fromMs > 0) {
+        const qint64 id = firstIdFrom(db, f.fromMs);
+        w.terms << QStringLiteral("id >= ?");
+        w.values << (id < 0 ? std::numeric_limits<qint64>::max() : id);
+        w.terms << QStringLiteral("+time_ms >= ?");
+        w.values << f.fromMs;
+    }
+    if (f.toMs > 0) {
+        const qint64 id = firstIdFrom(db, f.toMs);
+        if (id >= 0) {
+            w.terms << QStringLiteral("id < ?");
+            w.values << id;
+        }
+        w.terms << QStringLiteral("+time_ms < ?");
+        w.values << f.toMs;
+    }
+    if (f.controller != 0) {
+        w.terms << QStringLiteral("controller = ?");
+        w.values << qint64(f.controller);
+    }
+    if (f.categories != 0) {
+        QStringList in;
+        for (int c = 1; c <= JournalCategoryCount; ++c)
+            if (f.categories >> (c - 1) & 1)
+                in << QString::number(c);
+        w.terms << QStringLiteral("category IN (%1)").arg(in.join(QLatin1Char(',')));
+    }
+    const QString device = f.device.trimmed();
+    if (!device.isEmpty()) {
+        bool isNumber = false;
+        const qint64 serial = device.toLongLong(&isNumber);
+        w.terms << QStringLiteral(
+            "device_serial IN (SELECT serial FROM devices WHERE serial = ? OR name LIKE ?)");
+        w.values << (isNumber ? serial : qint64(-1)) << QLatin1Char('%') + device + QLatin1Char('%');
+    }
+    const QString search = f.search.trimmed();
+    if (!search.isEmpty()) {
+        w.terms << QStringLiteral("(text LIKE ? OR device_name LIKE ?)");
+        w.values << QLatin1Char('%') + search + QLatin1Char('%')
+                 << QLatin1Char('%') + search + QLatin1Char('%');
+    }
+    return w;
+}
+
+JournalRow rowOf(const QSqlQuery& q)
+{
+    JournalRow r;
+    r.id = q.value(0).toLongLong();
+    JournalEvent& e = r.event;
+    e.timeMs = q.value(1).toLongLong();
+    e.controller = uint32_t(q.value(2).toLongLong());
+    e.code = JournalCode(q.value(3).toInt());
+    e.deviceKind = q.value(4).toInt();
+    e.slot = q.value(5).toInt();
+    e.deviceSerial = uint32_t(q.value(6).toLongLong());
+    e.deviceName = q.value(7).toString();
+    e.text = q.value(8).toString();
+    return r;
+}
+
+std::vector<JournalRow> select(QSqlDatabase db, Where w, const QString& order, int limit)
+{
+    std::vector<JournalRow> rows;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    QString sql = QStringLiteral("SELECT ") + QLatin1String(Columns);
+    if (!w.terms.isEmpty())
+        sql += QStringLiteral(" WHERE ") + w.terms.join(QStringLiteral(" AND "));
+    sql += order;
+    if (limit > 0)
+        sql += QStringLiteral(" LIMIT %1").arg(limit);
+    q.prepare(sql);
+    for (int i = 0; i < w.values.size(); ++i)
+        q.bindValue(i, w.values[i]);
+    if (!q.exec())
+        return rows;
+    while (q.next())
+        rows.push_back(rowOf(q));
+    return rows;
+}
+} // namespace
+
+namespace JournalQuery
+{
+std::vector<JournalRow> Page(QSqlDatabase db, const JournalFilter& filter, qint64 beforeId, int limit)
+{
+    Where w = whereOf(db, filter);
+    if (beforeId > 0) {
+        w.terms << QStringLiteral("id < ?");
+        w.values << beforeId;
+    }
+    return select(db, w, QStringLiteral(" ORDER BY id DESC"), limit);
+}
+
+std::vector<JournalRow> Newer(QSqlDatabase db, const JournalFilter& filter, qint64 afterId, int limit)
+{
+    Where w = whereOf(db, filter);
+    w.terms << QStringLiteral("id > ?");
+    w.values << afterId;
+    return select(db, w, QStringLiteral(" ORDER BY id DESC"), limit);
+}
+
+std::vector<uint32_t> Controllers(QSqlDatabase db)
+{
+    std::vector<uint32_t> out;
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral(
+            "SELECT DISTINCT controller FROM events WHERE controller != 0 ORDER BY controller")))
+        while (q.next())
+            out.push_back(uint32_t(q.value(0).toLongLong()));
+    return out;
+}
+
+std::vector<JournalLevelRow> Levels(QSqlDatabase db, uint32_t deviceSerial, qint64 fromMs, qint64 toMs)
+{
+    std::vector<JournalLevelRow> out;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral(
+        "SELECT controller, device_kind, slot, device_serial, minute, min, max, sum, count"
+        " FROM levels WHERE device_serial = ? AND minute >= ? AND minute < ? ORDER BY minute"));
+    q.addBindValue(qint64(deviceSerial));
+    q.addBindValue(fromMs / 60000);
+    q.addBindValue((toMs + 59999) / 60000);
+    if (!q.exec())
+        return out;
+    while (q.next())
+        out.push_back({ uint32_t(q.value(0).toLongLong()), q.value(1).toInt(), q.value(2).toInt(),
+            uint32_t(q.value(3).toLongLong()), q.value(4).toLongLong(), q.value(5).toInt(),
+            q.value(6).toInt(), q.value(7).toLongLong(), q.value(8).toInt() });
+    return out;
+}
+
+std::vector<LevelDevice> LevelDevices(QSqlDatabase db)
+{
+    std::vector<LevelDevice> out;
+    QSqlQuery q(db);
+    if (!q.exec(
+            QStringLiteral("SELECT device_serial, device_kind, slot, max(minute) FROM levels"
+                           " WHERE device_serial != 0 GROUP BY device_serial ORDER BY device_kind, slot")))
+        return out;
+    while (q.next())
+        out.push_back(
+            { uint32_t(q.value(0).toLongLong()), q.value(1).toInt(), q.value(2).toInt(), QString() });
+    QSqlQuery name(db);
+    name.prepare(QStringLiteral("SELECT device_name FROM events WHERE device_serial = ? AND device_name != "
+                                "'' ORDER BY id DESC LIMIT 1"));
+    for (LevelDevice& d : out) {
+        name.bindValue(0, qint64(d.serial));
+        if (name.exec() && name.next())
+            d.name = name.value(0).toString();
+    }
+    return out;
+}
+
+QString CsvField(const QString& text)
+{
+    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"'))
+        && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString t = text;
+    t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + t + QLatin1Char('"');
+}
+
+QString TimeText(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+qint64 ExportCsv(QSqlDatabase db, const JournalFilter& filter, QIODevice& out)
+{
+    const QStringList header { QStringLiteral("Czas"), QStringLiteral("Kontroler"), QStringLiteral("Rodzaj"),
+        QString::fromUtf8("Urządzenie"), QStringLiteral("Nr seryjny"), QStringLiteral("Nazwa"),
+        QStringLiteral("Zdarzenie") };
+    if (out.write("\xEF\xBB\xBF") != 3
+        || out.write((header.join(QLatin1Char(';')) + QStringLiteral("\r\n")).toUtf8()) < 0)
+        return -1;
+    qint64 written = 0;
+    qint64 before = 0;
+    for (;;) {
+        const std::vector<JournalRow> rows = Page(db, filter, before, 5000);
+        if (rows.empty())
+            break;
+        QByteArray chunk;
+        for (const JournalRow& r : rows) {
+            const JournalEvent& e = r.event;
+            const QString device
+                = e.deviceKind >= 0 ? DeviceLabelText(e.deviceKind, e.slot, QString()) : QString();
+            const QStringList fields { TimeText(e.timeMs),
+                e.controller ? QString::number(e.controller) : QString(), JournalCategoryText(e.category()),
+                device, e.deviceSerial ? QString::number(e.deviceSerial) : QString(), e.deviceName, e.text };
+            QStringList quoted;
+            for (const QString& f : fields)
+                quoted << CsvField(f);
+            chunk += (quoted.join(QLatin1Char(';')) + QStringLiteral("\r\n")).toUtf8();
+        }
+        if (out.write(chunk) != chunk.size())
+            return -1;
+        written += qint64(rows.size());
+        before = rows.back().id;
+    }
+    return written;
+}
+} // namespace JournalQuery

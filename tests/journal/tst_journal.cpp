@@ -1,0 +1,568 @@
+// The journal without widgets: status replies become exactly the events a
+// person expects, level samples are reduced per minute, old rows go, older
+// files are migrated, damaged ones set aside, and a writer killed at any
+// moment leaves a file that opens with everything it committed.
+#include "config/controllermemory.h"
+#include "config/namesstore.h"
+#include "journal/journal.h"
+#include "journal/journalrecorder.h"
+#include "journal/journalstore.h"
+#include "journal/journaltexts.h"
+#include "protocol/catalogue.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+constexpr uint32_t Serial = 4242;
+constexpr uint32_t KitchenSerial = 1234567;
+constexpr qint64 T0 = 1'800'000'000'000; // a fixed moment, ms
+
+struct Sink : JournalSink {
+    std::vector<JournalEvent> events;
+    std::vector<JournalLevelRow> levels;
+    void add(const JournalEvent& e) override { events.push_back(e); }
+    void addLevels(const JournalLevelRow& r) override { levels.push_back(r); }
+};
+
+StatusReply quiet(uint32_t serial = Serial)
+{
+    StatusReply r;
+    r.serial = serial;
+    const char v[] = "1.02 2016-05-20";
+    std::copy(v, v + 15, r.version.begin());
+    r.supplyRaw = 186;
+    r.outputBits = 0xFF; // active-low: every output off
+    r.radioEvent = { 0xFF, 0xFF, 0xFF };
+    r.sirens = { 0x03, 0x00, 0x00, 0x00 };
+    return r;
+}
+
+// "code kind/slot serial name|text" of each event.
+QStringList describe(const std::vector<JournalEvent>& events)
+{
+    QStringList out;
+    for (const JournalEvent& e : events) {
+        QString s = QString::number(int(e.code));
+        if (e.deviceKind >= 0)
+            s += QStringLiteral(" %1/%2 %3 %4")
+                     .arg(e.deviceKind)
+                     .arg(e.slot)
+                     .arg(e.deviceSerial)
+                     .arg(e.deviceName);
+        out << s + QLatin1Char('|') + e.text;
+    }
+    return out;
+}
+
+QString ev(JournalCode code, const QString& text)
+{
+    return QString::number(int(code)) + QLatin1Char('|') + text;
+}
+
+QString devEv(JournalCode code, int kind, int slot, uint32_t serial, const QString& name, const QString& text)
+{
+    return QStringLiteral("%1 %2/%3 %4 %5|%6").arg(int(code)).arg(kind).arg(slot).arg(serial).arg(name, text);
+}
+
+// A reply 06 with one detector's record (the rest without samples).
+ShortBytes levelReply(int detectorSlot, std::array<uint8_t, 4> record)
+{
+    ShortBytes p { Cmd::Levels1 };
+    for (int i = 0; i < 24; ++i)
+        for (int b = 0; b < 4; ++b)
+            p.append(i == detectorSlot ? record[size_t(b)] : uint8_t(b == 3 ? 0xFF : 0));
+    return p;
+}
+
+JournalEvent eventAt(qint64 t, const QString& text = QStringLiteral("x"))
+{
+    JournalEvent e;
+    e.timeMs = t;
+    e.controller = Serial;
+    e.code = JournalCode::OutputOn;
+    e.text = text;
+    return e;
+}
+
+qint64 count(QSqlDatabase db, const QString& table)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM ") + table) || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
+}
+
+// The child of the killed-writer test: writes batches of the given size into
+// path and says "S n" before and "C n" after committing batch n.
+int runWriter(const QString& path, int batch)
+{
+    JournalStore store(QStringLiteral("writer"));
+    if (!store.open(path))
+        return 2;
+    QTextStream out(stdout);
+    for (int n = 1;; ++n) {
+        std::vector<JournalEvent> events;
+        for (int i = 0; i < batch; ++i)
+            events.push_back(eventAt(T0 + n, QStringLiteral("batch %1").arg(n)));
+        out << "S " << n << Qt::endl;
+        if (store.write(events, {}) != JournalStore::WriteResult::Ok)
+            return 3;
+        out << "C " << n << Qt::endl;
+    }
+}
+} // namespace
+
+using Replies = QList<StatusReply>;
+
+class TestJournal : public QObject
+{
+    Q_OBJECT
+
+    const ControllerIdentity identity_ {};
+    ControllerMemory memory_ { identity_ };
+    NamesStore names_;
+    QTemporaryDir dir_;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        // Detector 3 is the kitchen's; siren 1 is there without a name.
+        WriteSerial(KitchenSerial, memory_.ConfigImage, ControllerMemory::SlotAddress(KindDetector, 2));
+        memory_.ConfigImage[size_t(Mem::DetectorModels + 2)] = 2;
+        names_.SetName(KindDetector, KitchenSerial, QStringLiteral("Kuchnia"));
+        WriteSerial(777, memory_.ConfigImage, ControllerMemory::SlotAddress(KindSiren, 0));
+    }
+
+    void statusSequence_data()
+    {
+        QTest::addColumn<Replies>("replies");
+        QTest::addColumn<QStringList>("expected");
+        const QString connected = ev(JournalCode::Connected, QString::fromUtf8("Połączono"));
+        const QString kitchen = QString::fromUtf8("Czujka nr 3, \"Kuchnia\": ");
+
+        QTest::newRow("a quiet controller connects")
+            << Replies { quiet(), quiet() } << QStringList { connected };
+        StatusReply on = quiet();
+        on.outputBits = 0xFB;
+        QTest::newRow("an output on and off, repeats ignored")
+            << Replies { quiet(), on, on, quiet() }
+            << QStringList { connected, ev(JournalCode::OutputOn, QString::fromUtf8("OUT3: załączone")),
+                   ev(JournalCode::OutputOff, QString::fromUtf8("OUT3: wyłączone")) };
+        StatusReply atStart = quiet();
+        atStart.outputBits = 0xFE;
+        atStart.inputBits = 0x02;
+        atStart.tamper = 1;
+        QTest::newRow("what is on at connection")
+            << Replies { atStart }
+            << QStringList { connected, ev(JournalCode::OutputOn, QString::fromUtf8("OUT1: załączone")),
+                   ev(JournalCode::InputOn, QStringLiteral("IN2: naruszone")),
+                   ev(JournalCode::ControllerTamperOpen, QStringLiteral("TMP: otwarty")) };
+        StatusReply flags = quiet();
+        flags.tamperMask[1] = 1u << 2;
+        flags.ftbMask[1] = 1u << 2;
+        StatusReply ftr = flags;
+        ftr.tamperMask[1] = 0;
+        ftr.ftrMask[1] = 1u << 2;
+        QTest::newRow("a named detector's flags set and cleared")
+            << Replies { quiet(), flags, ftr, quiet() }
+            << QStringList { connected,
+                   devEv(JournalCode::DeviceTamperSet, 1, 2, KitchenSerial, QStringLiteral("Kuchnia"),
+                       kitchen + QString::fromUtf8("sabotaż naruszony")),
+                   devEv(JournalCode::BatterySet, 1, 2, KitchenSerial, QStringLiteral("Kuchnia"),
+                       kitchen + QString::fromUtf8("FTB: słaba bateria")),
+                   devEv(JournalCode::DeviceTamperCleared, 1, 2, KitchenSerial, QStringLiteral("Kuchnia"),
+                       kitchen + QString::fromUtf8("sabotaż OK")),
+                   devEv(JournalCode::LinkTroubleSet, 1, 2, KitchenSerial, QStringLiteral("Kuchnia"),
+                       kitchen + QString::fromUtf8("FTR: brak łączności")),
+                   devEv(JournalCode::BatteryCleared, 1, 2, KitchenSerial, QStringLiteral("Kuchnia"),
+                       kitchen + QStringLiteral("FTB: bateria OK")),
+                   devEv(JournalCode::LinkTroubleCleared, 1, 2, KitchenSerial, QStringLiteral("Kuchnia"),
+                       kitchen + QString::fromUtf8("FTR: łączność OK")) };
+        StatusReply memory = quiet();
+        memory.tamperMemoryOwn = 0x01;
+        QTest::newRow("a siren's tamper memory")
+            << Replies { quiet(), memory }
+            << QStringList { connected,
+                   devEv(JournalCode::TamperMemorySet, 3, 0, 777, QString(),
+                       QString::fromUtf8("Sygnalizator nr 1: pamięć sabotażu")) };
+        StatusReply alarm = quiet(), stopped = quiet(), stillAlarm = quiet();
+        alarm.sirens[0] = 0x23;
+        stillAlarm.sirens[0] = 0x33; // the stop bit alone says nothing new
+        QTest::newRow("a siren's state by its text")
+            << Replies { quiet(), alarm, stillAlarm, stopped }
+            << QStringList { connected,
+                   devEv(JournalCode::SirenState, 3, 0, 777, QString(),
+                       QStringLiteral("Sygnalizator nr 1: Sygnalizuje alarm")),
+                   devEv(JournalCode::SirenState, 3, 0, 777, QString(),
+                       QStringLiteral("Sygnalizator nr 1: OK (Czuwa)")) };
+        Replies supply;
+        for (uint16_t raw : { 186, 148, 150, 152, 148, 153, 186 }) {
+            supply << quiet();
+            supply.last().supplyRaw = raw;
+        }
+        QTest::newRow("supply low and back, not flickering at the level")
+            << supply
+            << QStringList { connected,
+                   ev(JournalCode::SupplyLow, QStringLiteral("Zasilanie: 11.0V (za niskie)")),
+                   ev(JournalCode::SupplyNormal, QStringLiteral("Zasilanie: 11.3V (w normie)")) };
+        StatusReply radio = quiet();
+        radio.radioEvent = { 1, 2, 0x02 };
+        QTest::newRow("every reply that carries a radio event")
+            << Replies { radio, radio }
+            << QStringList { connected,
+                   devEv(JournalCode::RadioEvent, 1, 2, KitchenSerial, QStringLiteral("Kuchnia"), QString()),
+                   devEv(
+                       JournalCode::RadioEvent, 1, 2, KitchenSerial, QStringLiteral("Kuchnia"), QString()) };
+        StatusReply other = quiet(5151);
+        QTest::newRow("another controller on the line")
+            << Replies { quiet(), other } << QStringList { connected, connected };
+        StatusReply old = quiet();
+        old.version[3] = '3'; // 1.03: not supported
+        QTest::newRow("a firmware the program refuses") << Replies { old } << QStringList {};
+    }
+
+    void statusSequence()
+    {
+        QFETCH(Replies, replies);
+        QFETCH(QStringList, expected);
+        Sink sink;
+        qint64 now = T0;
+        JournalRecorder rec(sink, memory_, names_, [&now] { return now++; });
+        for (const StatusReply& r : replies)
+            rec.status(r);
+        QStringList got = describe(sink.events);
+        // Radio events are checked for their device here and their words below.
+        for (QString& g : got)
+            if (g.startsWith(QString::number(int(JournalCode::RadioEvent)) + QLatin1Char(' ')))
+                g = g.left(g.indexOf(QLatin1Char('|')) + 1);
+        QCOMPARE(got, expected);
+        QSet<uint32_t> serials;
+        for (const StatusReply& r : replies)
+            serials.insert(r.serial);
+        for (const JournalEvent& e : sink.events) {
+            QVERIFY(serials.contains(e.controller));
+            QVERIFY(e.timeMs >= T0);
+        }
+    }
+
+    void radioEventInThePanelsWords()
+    {
+        Sink sink;
+        JournalRecorder rec(sink, memory_, names_, [] { return T0; });
+        StatusReply radio = quiet();
+        radio.radioEvent = { 1, 2, 0x02 };
+        rec.status(radio);
+        QCOMPARE(sink.events.size(), size_t(2));
+        const QString text = sink.events[1].text;
+        QVERIFY2(text.startsWith(QString::fromUtf8("Czujka nr 3, \"Kuchnia\" Typ: ")), qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral(", Naruszenie")), qPrintable(text));
+        QVERIFY(!text.contains(QLatin1Char('\n')));
+    }
+
+    void linkLostOnceAndConnectedAgain()
+    {
+        Sink sink;
+        JournalRecorder rec(sink, memory_, names_, [] { return T0; });
+        rec.STATupdate(ShortBytes()); // start-up: nothing was connected
+        rec.status(quiet());
+        rec.STATupdate(ShortBytes());
+        rec.STATupdate(ShortBytes());
+        rec.status(quiet());
+        QCOMPARE(describe(sink.events),
+            (QStringList { ev(JournalCode::Connected, QString::fromUtf8("Połączono")),
+                ev(JournalCode::LinkLost, QString::fromUtf8("Brak połączenia")),
+                ev(JournalCode::Connected, QString::fromUtf8("Połączono")) }));
+    }
+
+    void levelSamplesReducedPerMinute()
+    {
+        Sink sink;
+        qint64 now = T0 - T0 % 60000; // the start of a minute
+        JournalRecorder rec(sink, memory_, names_, [&now] { return now; });
+        rec.status(quiet());
+        // First sight: only the newest sample counts (the ring may be old).
+        rec.levels(levelReply(2, { 50, 90, 90, 0 }));
+        rec.levels(levelReply(2, { 50, 90, 90, 0 })); // the same ring again: nothing new
+        now += 1000;
+        rec.levels(levelReply(2, { 50, 70, 90, 1 })); // one new sample
+        now += 1000;
+        rec.levels(levelReply(2, { 60, 70, 80, 0 })); // two new: 80, then 60
+        QVERIFY(sink.levels.empty());
+        now += 60000; // the next minute closes the first
+        rec.levels(levelReply(2, { 60, 70, 80, 0 }));
+        QCOMPARE(sink.levels.size(), size_t(1));
+        const JournalLevelRow r = sink.levels[0];
+        QCOMPARE(r.controller, Serial);
+        QCOMPARE(r.deviceKind, 1);
+        QCOMPARE(r.slot, 2);
+        QCOMPARE(r.deviceSerial, KitchenSerial);
+        QCOMPARE(r.minute, (T0 - T0 % 60000) / 60000);
+        QCOMPARE(r.count, 4);
+        QCOMPARE(r.min, 50);
+        QCOMPARE(r.max, 80);
+        QCOMPARE(r.sum, qint64(50 + 70 + 80 + 60));
+        // A whole new ring under the same index counts three samples; the
+        // minute open at a lost link is handed over then.
+        rec.levels(levelReply(2, { 40, 41, 42, 0 }));
+        rec.STATupdate(ShortBytes());
+        QCOMPARE(sink.levels.size(), size_t(2));
+        QCOMPARE(sink.levels[1].count, 3);
+        QCOMPARE(sink.levels[1].sum, qint64(123));
+        // A ring without samples (index above 2) gives none.
+        rec.status(quiet());
+        rec.levels(levelReply(2, { 0, 0, 0, 0xFF }));
+        rec.finishLevels();
+        QCOMPARE(sink.levels.size(), size_t(2));
+    }
+
+    void retentionRemovesExactlyWhatIsOlder()
+    {
+        const QString path = dir_.filePath(QStringLiteral("retention.db"));
+        JournalStore store(QStringLiteral("retention"));
+        QVERIFY2(store.open(path), qPrintable(store.error()));
+        const qint64 cutoff = T0;
+        std::vector<JournalEvent> events { eventAt(cutoff - 86400000), eventAt(cutoff - 1), eventAt(cutoff),
+            eventAt(cutoff + 1) };
+        // Minute rows: one wholly before the cutoff, one holding it, one after.
+        const qint64 m = cutoff / 60000;
+        std::vector<JournalLevelRow> levels;
+        for (qint64 minute : { m - 1, m, m + 1 })
+            levels.push_back({ Serial, 1, 2, KitchenSerial, minute, 50, 60, 110, 2 });
+        QCOMPARE(store.write(events, levels), JournalStore::WriteResult::Ok);
+        QVERIFY(store.prune(cutoff));
+        QSqlQuery q(store.database());
+        QVERIFY(q.exec(QStringLiteral("SELECT time_ms FROM events ORDER BY time_ms")));
+        QList<qint64> left;
+        while (q.next())
+            left << q.value(0).toLongLong();
+        QCOMPARE(left, (QList<qint64> { cutoff, cutoff + 1 }));
+        QVERIFY(q.exec(QStringLiteral("SELECT minute FROM levels ORDER BY minute")));
+        QList<qint64> minutes;
+        while (q.next())
+            minutes << q.value(0).toLongLong();
+        QCOMPARE(minutes, (QList<qint64> { m, m + 1 }));
+    }
+
+    void aMinuteWrittenTwiceIsMerged()
+    {
+        JournalStore store(QStringLiteral("merge"));
+        QVERIFY2(store.open(dir_.filePath(QStringLiteral("merge.db"))), qPrintable(store.error()));
+        QCOMPARE(store.write({}, { { Serial, 1, 2, KitchenSerial, 100, 50, 60, 110, 2 } }),
+            JournalStore::WriteResult::Ok);
+        QCOMPARE(store.write({}, { { Serial, 1, 2, KitchenSerial, 100, 40, 55, 95, 2 } }),
+            JournalStore::WriteResult::Ok);
+        QSqlQuery q(store.database());
+        QVERIFY(q.exec(QStringLiteral("SELECT min, max, sum, count FROM levels")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 40);
+        QCOMPARE(q.value(1).toInt(), 60);
+        QCOMPARE(q.value(2).toInt(), 205);
+        QCOMPARE(q.value(3).toInt(), 4);
+        QVERIFY(!q.next());
+    }
+
+    void anOlderSchemaIsMigrated()
+    {
+        const QString path = dir_.filePath(QStringLiteral("old.db"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QVERIFY(JournalStore::Migrate(db, 1));
+            QCOMPARE(JournalStore::Version(db), 1);
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO events (time_ms, controller, category, code, text)"
+                                          " VALUES (5, 4242, 1, 1, 'OUT1: załączone')")));
+            QVERIFY(
+                q.exec(QStringLiteral("INSERT INTO events (time_ms, controller, category, code, device_kind,"
+                                      " slot, device_serial, device_name, text)"
+                                      " VALUES (6, 4242, 3, 10, 1, 2, 1234567, 'Kuchnia', 'x')")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("old"));
+        JournalStore store(QStringLiteral("migrated"));
+        QVERIFY2(store.open(path), qPrintable(store.error()));
+        QVERIFY(store.setAsideName().isEmpty());
+        QSqlDatabase db = store.database();
+        QCOMPARE(JournalStore::Version(db), JournalStore::SchemaVersion);
+        QCOMPARE(count(db, QStringLiteral("events")), 2);
+        // The device filter finds devices of events written before it existed.
+        QCOMPARE(count(db, QStringLiteral("devices WHERE serial = 1234567 AND name = 'Kuchnia'")), 1);
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT device_kind, text FROM events ORDER BY id")) && q.next());
+        QCOMPARE(q.value(0).toInt(), -1);
+        QCOMPARE(q.value(1).toString(), QString::fromUtf8("OUT1: załączone"));
+        QCOMPARE(store.write({ eventAt(T0) }, { { Serial, 1, 2, KitchenSerial, 7, 50, 60, 110, 2 } }),
+            JournalStore::WriteResult::Ok);
+        QCOMPARE(count(db, QStringLiteral("levels")), 1);
+    }
+
+    void aDamagedFileIsSetAsideAndANewOneStarted()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(JournalStore::FileName());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QByteArray garbage(8192, '\x5A');
+        f.write(garbage);
+        f.close();
+        JournalStore store(QStringLiteral("damaged"));
+        QVERIFY2(store.open(path), qPrintable(store.error()));
+        const QString aside = store.setAsideName();
+        QVERIFY(!aside.isEmpty());
+        QVERIFY2(QFileInfo(aside).fileName().startsWith(QStringLiteral("journal-"))
+                && aside.endsWith(QStringLiteral(".damaged.db")),
+            qPrintable(aside));
+        QFile kept(aside);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), garbage);
+        QCOMPARE(store.write({ eventAt(T0) }, {}), JournalStore::WriteResult::Ok);
+        QCOMPARE(count(store.database(), QStringLiteral("events")), 1);
+    }
+
+    void aNewerProgramsFileIsLeftAlone()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(JournalStore::FileName());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version = 99"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+        JournalStore store(QStringLiteral("newer2"));
+        QVERIFY(!store.open(path));
+        QVERIFY(store.setAsideName().isEmpty());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { JournalStore::FileName() });
+    }
+
+    void aFullDiskStopsWritingAndSaysSo()
+    {
+        JournalStore store(QStringLiteral("full"));
+        QVERIFY(store.open(dir_.filePath(QStringLiteral("full.db"))));
+        QSqlQuery(store.database()).exec(QStringLiteral("PRAGMA max_page_count = 8"));
+        std::vector<JournalEvent> many(2000, eventAt(T0, QString(200, QLatin1Char('x'))));
+        QCOMPARE(store.write(many, {}), JournalStore::WriteResult::DiskFull);
+        // Nothing of the refused batch stays.
+        QCOMPARE(count(store.database(), QStringLiteral("events")), 0);
+    }
+
+    void theJournalWritesInTheBackground()
+    {
+        const QString path = dir_.filePath(QStringLiteral("threaded.db"));
+        {
+            Journal journal(path);
+            QSignalSpy committed(&journal, &Journal::committed);
+            for (int i = 0; i < Journal::BatchSize + 5; ++i)
+                journal.add(eventAt(T0 + i));
+            journal.addLevels({ Serial, 1, 2, KitchenSerial, 100, 50, 60, 110, 2 });
+            journal.waitWritten();
+            QVERIFY(committed.count() >= 2); // a full batch at once, the rest on flush
+            QVERIFY(journal.writing());
+        }
+        JournalStore reader(QStringLiteral("threaded-reader"));
+        QVERIFY(reader.openReadOnly(path));
+        QCOMPARE(count(reader.database(), QStringLiteral("events")), Journal::BatchSize + 5);
+        QCOMPARE(count(reader.database(), QStringLiteral("levels")), 1);
+    }
+
+    void aJournalThatCannotBeMadeSaysSoOnce()
+    {
+        QTemporaryDir dir;
+        // A file where its folder should be.
+        QFile blocker(dir.filePath(QStringLiteral("blocked")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString path = dir.filePath(QStringLiteral("blocked/journal.db"));
+        Journal journal(path);
+        QSignalSpy notice(&journal, &Journal::notice);
+        journal.add(eventAt(T0));
+        journal.waitWritten();
+        QCOMPARE(notice.count(), 1);
+        QVERIFY(!journal.writing());
+        journal.add(eventAt(T0));
+        journal.waitWritten();
+        QCOMPARE(notice.count(), 1);
+    }
+
+    void aKilledWriterLeavesEveryCommittedBatch_data()
+    {
+        QTest::addColumn<int>("batch");
+        QTest::addColumn<bool>("midBatch");
+        QTest::newRow("between batches") << 50 << false;
+        QTest::newRow("in the middle of a batch") << 200000 << true;
+    }
+
+    void aKilledWriterLeavesEveryCommittedBatch()
+    {
+        QFETCH(int, batch);
+        QFETCH(bool, midBatch);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(JournalStore::FileName());
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--writer"), path, QString::number(batch) });
+        QVERIFY(child.waitForStarted());
+        int committed = 0;
+        QByteArray buffer;
+        QElapsedTimer clock;
+        clock.start();
+        bool killed = false;
+        while (!killed && clock.elapsed() < 60000) {
+            child.waitForReadyRead(100);
+            buffer += child.readAllStandardOutput();
+            int nl;
+            while (!killed && (nl = buffer.indexOf('\n')) >= 0) {
+                const QByteArray line = buffer.left(nl);
+                buffer.remove(0, nl + 1);
+                if (line.startsWith("C "))
+                    committed = line.mid(2).toInt();
+                // Mid-batch: once the second batch has begun, give it a moment
+                // inside its transaction; between: after a few commits.
+                if ((midBatch && line == "S 2") || (!midBatch && committed >= 5)) {
+                    if (midBatch)
+                        QThread::msleep(150);
+                    child.kill(); // SIGKILL
+                    killed = true;
+                }
+            }
+            QVERIFY2(child.state() == QProcess::Running || killed, child.readAllStandardError().constData());
+        }
+        QVERIFY(killed);
+        child.waitForFinished();
+        if (midBatch)
+            QCOMPARE(committed, 1); // the second batch was still open
+        JournalStore store(QStringLiteral("after-kill"));
+        QVERIFY2(store.open(path), qPrintable(store.error()));
+        QVERIFY(store.setAsideName().isEmpty());
+        QSqlQuery q(store.database());
+        QVERIFY(q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("ok"));
+        const qint64 rows = count(store.database(), QStringLiteral("events"));
+        // Every committed batch whole, and no part of an open one.
+        QVERIFY2(rows >= qint64(committed) * batch, qPrintable(QString::number(rows)));
+        QCOMPARE(rows % batch, 0);
+        if (midBatch)
+            QCOMPARE(rows, qint64(batch));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--writer") == 0)
+        return runWriter(QString::fromLocal8Bit(argv[2]), QString::fromLatin1(argv[3]).toInt());
+    TestJournal test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_journal.moc"
