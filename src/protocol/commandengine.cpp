@@ -33,6 +33,7 @@ bool onLine(const ShortBytes& active)
 {
     return isTransfer(active) || isWritePhase(active);
 }
+const QString ErrorReplyText = QString::fromUtf8("\n\nKontroler odpowiedział błędem \"%1\".");
 const QString UnusableRepliesText = QString::fromUtf8(
     "Odpowiedzi kontrolera są niepełne i nie dają się odczytać: panel nie pokazuje aktualnego stanu.");
 } // namespace
@@ -326,7 +327,7 @@ void CommandEngine::handleError(const ShortBytes& payload, ShortBytes& rx)
         RW_Timer.start();
         return;
     }
-    const QString notice = endTransfer();
+    QString notice = endTransfer();
     Transfer.SyncAll = false;
     const uint8_t e = payload[1];
     if (!ActiveCommand.isEmpty() && ActiveCommand[0] == Cmd::FactoryReset && e == LinkError::NoPcLink) {
@@ -340,8 +341,8 @@ void CommandEngine::handleError(const ShortBytes& payload, ShortBytes& rx)
     const uint8_t ended = ActiveCommand.isEmpty() ? Cmd::None : ActiveCommand[0];
     ActiveCommand = ShortBytes { Cmd::None };
     host_.Memo1Add(TraceStamp() + QStringLiteral("Rx:  ERROR: ") + ErrorText(e));
-    if (ended == Cmd::ReadBlock || ended == Cmd::WriteBlock)
-        Transfer.Failed(ended, e);
+    if (!notice.isEmpty())
+        notice += ErrorReplyText.arg(ErrorText(e));
     if (e == LinkError::NoPcLink) {
         PendingCommand = ShortBytes { Cmd::Login };
         PollTurn();

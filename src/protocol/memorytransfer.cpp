@@ -144,19 +144,6 @@ bool MemoryTransfer::StartTransfer(uint8_t code)
     return true;
 }
 
-void MemoryTransfer::Failed(uint8_t code, uint8_t error)
-{
-    EngineHost& host = engine_.host();
-    host.PBar_clr();
-    const QString text = code == Cmd::WriteBlock
-        ? QString::fromUtf8("Zapis do kontrolera nie został dokończony: kontroler odpowiedział błędem "
-                            "\"%1\". Dane jeszcze niezapisane pozostają oznaczone jako zmienione; "
-                            "zapisz je ponownie.")
-        : QString::fromUtf8("Odczyt z kontrolera nie został dokończony: kontroler odpowiedział błędem "
-                            "\"%1\". Odczytaj dane ponownie.");
-    host.MessageDlg(text.arg(ErrorText(error)), MsgKind::Warning, MsgButtons::Ok);
-}
-
 ShortBytes MemoryTransfer::BlockRequest(ShortBytes& command)
 {
     return command[0] == Cmd::ReadBlock ? readRequest(command) : writeRequest(command);

@@ -49,9 +49,6 @@ public:
     ShortBytes BlockRequest(ShortBytes& command);
     void ReadReply(const ShortBytes& payload);
     void WriteReply(const ShortBytes& payload);
-    // An error reply ended the transfer in flight (command code, error code):
-    // the user is told it did not finish.
-    void Failed(uint8_t code, uint8_t error);
 
 private:
     void prepareWrite();

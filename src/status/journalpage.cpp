@@ -87,7 +87,7 @@ JournalPage::JournalPage(const PageContext& context, JournalService& service, QW
     labelled(QString::fromUtf8("&Urządzenie:"), ED_urzadzenie);
     CB_rodzaj = new QComboBox(this);
     CB_rodzaj->setObjectName(QStringLiteral("CB_rodzaj"));
-    CB_rodzaj->addItem(QStringLiteral("Wszystkie"), 0u);
+    CB_rodzaj->addItem(QStringLiteral("Wszystkie rodzaje"), 0u);
     for (int c = 1; c <= JournalCategoryCount; ++c)
         CB_rodzaj->addItem(JournalCategoryText(JournalCategory(c)), 1u << (c - 1));
     labelled(QStringLiteral("&Rodzaj:"), CB_rodzaj);
@@ -216,7 +216,7 @@ void JournalPage::fillControllers()
     const uint32_t chosen = CB_kontroler->currentData().toUInt();
     const QSignalBlocker block(CB_kontroler);
     CB_kontroler->clear();
-    CB_kontroler->addItem(QStringLiteral("Wszystkie"), 0u);
+    CB_kontroler->addItem(QStringLiteral("Wszystkie kontrolery"), 0u);
     for (uint32_t serial : JournalQuery::Controllers(reader_.database()))
         CB_kontroler->addItem(QString::number(serial), serial);
     CB_kontroler->setCurrentIndex(std::max(0, CB_kontroler->findData(chosen)));

@@ -124,6 +124,9 @@ private slots:
         const int seen = int(rig.answers.texts.size());
         int next = 0;
         rig.answers.choose = [&](QMessageBox* box) -> QAbstractButton* {
+            // Stopping a transfer tells the user what was left undone.
+            if (box->text().contains(QString::fromUtf8("danych przerwany")))
+                return box->button(QMessageBox::Ok);
             if (next == 0)
                 box->grab().save(QStringLiteral(TEST_BUILD_DIR "/kvrsoft_closing.png"));
             return MessageAnswerer::captioned(box, choices.value(next++));
@@ -177,7 +180,7 @@ private slots:
         form.TB_WRClick();
         QTRY_VERIFY_WITH_TIMEOUT(rig.answered(QString::fromUtf8("Zapisać wszystko"), seen) >= 0, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(
-            rig.answered(QString::fromUtf8("Zapis do kontrolera nie został dokończony"), seen) >= 0, 10000);
+            rig.answered(QString::fromUtf8("Zapis danych przerwany"), seen) >= 0, 10000);
         QCOMPARE(form.PgBar1->value(), form.PgBar1->minimum());
     }
 

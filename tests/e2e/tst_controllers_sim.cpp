@@ -155,6 +155,8 @@ private slots:
         QVERIFY(DataFiles::SaveDataFile(
             path, fileOfA, form.Memory.ConfigImage, form.Names, form.Memory.ModuleCopy));
         form.FileDialogHook = [&](bool, const QString&, const QString&) { return path; };
+        // Opening waits for no transfer: the write must have ended first.
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Engine.TransferInProgress(), 10000);
         seen = int(rig.answers.texts.size());
         form.findChild<QAction*>(QStringLiteral("Otwrz1"))->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(rig.answered(notice, seen) >= 0, 5000);

@@ -157,9 +157,9 @@ private slots:
         QTest::addColumn<uint8_t>("code");
         QTest::addColumn<QString>("said");
         QTest::newRow("write") << uint8_t(Cmd::WriteBlock)
-                               << QString::fromUtf8("Zapis do kontrolera nie został dokończony");
+                               << QString::fromUtf8("Zapis danych przerwany");
         QTest::newRow("read") << uint8_t(Cmd::ReadBlock)
-                              << QString::fromUtf8("Odczyt z kontrolera nie został dokończony");
+                              << QString::fromUtf8("Odczyt danych przerwany");
     }
     void transferEndedByAnErrorIsReported()
     {
@@ -228,8 +228,10 @@ private slots:
         QCOMPARE(h.host.events.last(), QStringLiteral("STAT-"));
         QVERIFY(IsSingle(h.engine.ActiveCommand, Cmd::None));
         QVERIFY(h.host.pbarClears > clears);
+        // The broken read is reported; no read offer follows.
+        const auto told = h.host.messages.size();
         h.engine.MsgTimerTimer();
-        QVERIFY(h.host.messages.isEmpty());
+        QCOMPARE(h.host.messages.size(), told);
     }
 };
 

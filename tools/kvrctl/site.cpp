@@ -24,10 +24,18 @@ bool LoadSiteFile(const QString& path, Site& site, QString& error)
         error = QStringLiteral("%1: plik nie istnieje").arg(path);
         return false;
     }
-    if (!DataFiles::LoadDataFile(path, site.identity, &site.names, site.module, site.config)) {
-        error = QStringLiteral("%1: %2").arg(path, DataFiles::ReadFailedText());
+    DataFileRead read = DataFiles::ReadDataFile(path);
+    if (!read.content) {
+        error = read.error;
         return false;
     }
+    // Readable but odd: what was left out is said, the rest is used.
+    if (!read.notes.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(read.notes));
+    site.identity = read.content->identity;
+    site.config = read.content->config;
+    site.module = read.content->module;
+    site.names = std::move(read.content->names);
     site.fromPort = false;
     return true;
 }
