@@ -1,5 +1,7 @@
 #include "ser2netprocess.h"
 
+#include "childprocess.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QStandardPaths>
@@ -7,11 +9,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#ifdef __linux__
-#include <csignal>
-#include <sys/prctl.h>
-#endif
 
 namespace
 {
@@ -93,14 +90,8 @@ Ser2NetProcess::Ser2NetProcess(const QString& device)
         QStringLiteral("ser2net"), { QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin") }));
     process_.setArguments({ QStringLiteral("-n"), QStringLiteral("-c"), config });
     process_.setProcessChannelMode(QProcess::MergedChannels);
-#ifdef __linux__
-    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-#endif
-    process_.start();
-    if (!process_.waitForStarted(5000)) {
-        startError_ = process_.errorString();
+    if (!StartChild(process_, startError_))
         return;
-    }
     QDeadlineTimer deadline(5000);
     while (!accepting(raw) || !accepting(telnet)) {
         if (deadline.hasExpired() || process_.state() != QProcess::Running) {

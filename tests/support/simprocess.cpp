@@ -1,26 +1,16 @@
 #include "simprocess.h"
 
-#include <QDeadlineTimer>
+#include "childprocess.h"
 
-#ifdef __linux__
-#include <csignal>
-#include <sys/prctl.h>
-#endif
+#include <QDeadlineTimer>
 
 SimProcess::SimProcess(const QStringList& arguments, const QString& program)
 {
     process_.setProgram(program.isEmpty() ? QStringLiteral(KVRSIM_PATH) : program);
     process_.setArguments(arguments);
     process_.setProcessChannelMode(QProcess::SeparateChannels);
-#ifdef __linux__
-    // A crashed test must not leave simulators behind.
-    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-#endif
-    process_.start();
-    if (!process_.waitForStarted(5000)) {
-        startError_ = process_.errorString();
+    if (!StartChild(process_, startError_))
         return;
-    }
     const QString first = readLine(5000);
     if (first.startsWith(QLatin1String("PORT "))) {
         portPath_ = first.mid(5);
