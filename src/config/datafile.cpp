@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QSaveFile>
 #include <algorithm>
@@ -140,7 +141,12 @@ bool DataFiles::SaveDataFile(const QString& path, const ControllerIdentity& iden
         file.cancelWriting();
         return false;
     };
+    // The file carries the service password: a new one is for its owner only.
+    // An existing file keeps the permissions its owner gave it.
+    const bool isNew = !QFileInfo::exists(path);
     if (!file.open(QIODevice::WriteOnly))
+        return fail();
+    if (isNew && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return fail();
     auto write = [&file](const char* data, qint64 size) { return file.write(data, size) == size; };
     bool ok = write(identity.toRecord().constData(), ControllerIdentity::RecordSize)

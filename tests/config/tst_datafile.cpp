@@ -199,6 +199,29 @@ private slots:
         QCOMPARE(readAll(copy), file);
     }
 
+#ifdef Q_OS_UNIX
+    void newFileIsForItsOwnerOnly()
+    {
+        // The file holds the service password in the clear.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("new.kvr"));
+        const mode_t oldMask = umask(022);
+        Targets t;
+        const bool saved = DataFiles::SaveDataFile(path, t.identity, t.config, t.names, t.module);
+        umask(oldMask);
+        QVERIFY(saved);
+        const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        const auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+            | QFileDevice::WriteOther;
+        QCOMPARE(QFile::permissions(path) & (owner | others), owner);
+
+        // A file its owner chose to share keeps that choice when saved again.
+        QVERIFY(QFile::setPermissions(path, owner | QFileDevice::ReadGroup));
+        QVERIFY(DataFiles::SaveDataFile(path, t.identity, t.config, t.names, t.module));
+        QCOMPARE(QFile::permissions(path) & (owner | others), owner | QFileDevice::ReadGroup);
+    }
+#endif
+
     void goodLengths_data()
     {
         QTest::addColumn<qint64>("size");

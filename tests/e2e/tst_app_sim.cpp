@@ -13,9 +13,11 @@
 #include "status/testpage.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -175,10 +177,15 @@ private slots:
             QVERIFY2(back.startsWith(QLatin1String("OK PORT ")), qPrintable(back));
             const QString again = back.mid(8);
             if (byDialog) {
-                // The user picks the port again in the dialog and closes it.
+                // The user types the port again in the dialog and presses Enter,
+                // as the dialog applies its own text when it closes.
                 QTimer::singleShot(300, &form, [&] {
-                    form.Comm.setDeviceName(again);
-                    form.FormComm->accept();
+                    QLineEdit* edit = form.FormComm->CCB1->lineEdit();
+                    edit->setFocus();
+                    edit->setText(again);
+                    QTest::keyClick(edit, Qt::Key_Return);
+                    if (form.FormComm->isVisible())
+                        QTest::mouseClick(form.FormComm->Button1, Qt::LeftButton);
                 });
                 form.TB_RS232Click();
             } else {
