@@ -55,12 +55,18 @@ private slots:
         Settings& settings = env.settings;
 
         TForm1 form(settings, { QStringLiteral("/qdkm") }, sim.portPath());
-        // The read offer after the login is answered Yes.
-        form.MessageHook = [](const QString&, MsgKind, MsgButtons, bool) { return MsgAnswer::Yes; };
+        // The read offer after the login is answered Yes; what was asked is
+        // kept to tell why a read did not finish.
+        QStringList asked;
+        form.MessageHook = [&asked](const QString& text, MsgKind, MsgButtons, bool) {
+            asked << text;
+            return MsgAnswer::Yes;
+        };
         form.resize(1200, 860);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QTRY_VERIFY_WITH_TIMEOUT(form.Engine.Transfer.DataLoaded, 40000);
+        QTRY_VERIFY2_WITH_TIMEOUT(form.Engine.Transfer.DataLoaded,
+            qPrintable(QStringLiteral("asked: ") + asked.join(QStringLiteral(" | "))), 40000);
         QCOMPARE(int(form.Engine.Transfer.WriteStart), 0x1060);
         TestPage* t = form.TS_testy;
         QVERIFY(t);
