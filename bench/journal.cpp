@@ -106,8 +106,11 @@ int main(int argc, char** argv)
             store.write(batch, {});
         }
         const double perEvent = ms(t) * 1000 / n;
-        std::printf("commit %s text index: %.1f us per event in batches of 100, %.3f us per status reply\n",
-            indexed ? "with" : "without", perEvent, perEvent * eventsPerReply);
+        const QString file = store.database().databaseName();
+        std::printf("commit %s text index: %.1f us per event in batches of 100, %.3f us per status reply;"
+                    " file %.1f MB\n",
+            indexed ? "with" : "without", perEvent, perEvent * eventsPerReply,
+            double(QFileInfo(file).size() + QFileInfo(file + QStringLiteral("-wal")).size()) / 1e6);
     }
     // 2. Handing events to the writer thread, and its commits.
     {
@@ -161,7 +164,14 @@ int main(int argc, char** argv)
     }
     {
         const auto size = [&](const char* extra) { return QFileInfo(path + QLatin1String(extra)).size(); };
-        std::printf("file: %.1f MB (with its write-ahead log)\n", double(size("") + size("-wal")) / 1e6);
+        JournalStore store(QStringLiteral("size"));
+        double index = 0;
+        QSqlQuery q(store.openReadOnly(path) ? store.database() : QSqlDatabase());
+        if (q.exec(QStringLiteral("SELECT sum(length(block)) FROM events_text_data")) && q.next())
+            index = q.value(0).toDouble() / 1e6;
+        q.finish();
+        std::printf("file: %.1f MB with its write-ahead log, of which the text index %.1f MB\n",
+            double(size("") + size("-wal")) / 1e6, index);
     }
     {
         QElapsedTimer t;

@@ -57,10 +57,16 @@ class TstKvrctl : public QObject
     Q_OBJECT
 
     QTemporaryDir home_;
+    // The journal of the filter table and the time of its newest event.
+    QString filtersJournal_;
+    qint64 recent_ = 0;
 
-    QProcessEnvironment env(const QByteArray& password = "72E4") const
+    // utc: the journal tests' times read the same on every machine.
+    QProcessEnvironment env(const QByteArray& password = "72E4", bool utc = false) const
     {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        if (utc)
+            e.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
         e.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
         e.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
         e.insert(QStringLiteral("HOME"), home_.path());
@@ -71,19 +77,21 @@ class TstKvrctl : public QObject
         return e;
     }
 
-    void start(QProcess& p, const QStringList& args, const QByteArray& password = "72E4") const
+    void start(
+        QProcess& p, const QStringList& args, const QByteArray& password = "72E4", bool utc = false) const
     {
         p.setProgram(QStringLiteral(KVRCTL_PATH));
         p.setArguments(args);
-        p.setProcessEnvironment(env(password));
+        p.setProcessEnvironment(env(password, utc));
         p.setStandardInputFile(QProcess::nullDevice());
         p.start();
     }
 
-    Run run(const QStringList& args, const QByteArray& password = "72E4", int timeoutMs = 60000) const
+    Run run(const QStringList& args, const QByteArray& password = "72E4", int timeoutMs = 60000,
+        bool utc = false) const
     {
         QProcess p;
-        start(p, args, password);
+        start(p, args, password, utc);
         Run r;
         if (!p.waitForFinished(timeoutMs)) {
             p.kill();
@@ -524,7 +532,8 @@ private slots:
         const char* const lines[] = {
             "2026-11-01 10:00:00.000;4242;Alarmy i wyjścia;;;;OUT1: załączone",
             "2026-11-01 11:00:00.250;4242;Sabotaż;Czujka nr 3;1234567;\"Kuchnia; okno\";Sabotaż: naruszony",
-            "2026-11-02 10:00:00.000;5151;Usterki;Czujka nr 4;7654321;\"Salon \"\"duży\"\"\";FTB: słaba bateria",
+            "2026-11-02 10:00:00.000;5151;Usterki;Czujka nr 4;7654321;\"Salon \"\"duży\"\"\";FTB: słaba "
+            "bateria",
             "2026-11-02 12:00:00.000;4242;Programowanie;;;;Odczyt zakończony 50%",
             "2026-11-02 13:00:00.000;4242;Połączenie;;;;\"Port zamknięty:\nrozłączony\"",
         };
@@ -538,23 +547,8 @@ private slots:
 
     Run runJournal(const QStringList& args) const
     {
-        QProcess p;
-        p.setProgram(QStringLiteral(KVRCTL_PATH));
-        p.setArguments(QStringList { QStringLiteral("journal"), QStringLiteral("export") } + args);
-        QProcessEnvironment e = env();
-        e.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
-        p.setProcessEnvironment(e);
-        p.start();
-        Run r;
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = p.readAllStandardOutput();
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return run(
+            QStringList { QStringLiteral("journal"), QStringLiteral("export") } + args, "72E4", 60000, true);
     }
 
     // Each filter of the journal page, from the command line: exactly its
@@ -598,17 +592,15 @@ private slots:
     {
         QFETCH(QStringList, args);
         QFETCH(QList<int>, events);
-        static qint64 recent = 0;
-        static QString journal;
-        if (journal.isEmpty()) {
-            recent = QDateTime::currentMSecsSinceEpoch() - 3600000;
-            journal = makeJournal(QStringLiteral("filters.db"), recent);
-            QVERIFY(!journal.isEmpty());
+        if (filtersJournal_.isEmpty()) {
+            recent_ = QDateTime::currentMSecsSinceEpoch() - 3600000;
+            filtersJournal_ = makeJournal(QStringLiteral("filters.db"), recent_);
+            QVERIFY(!filtersJournal_.isEmpty());
         }
         QByteArray expected = "\xEF\xBB\xBF" + CsvHeader;
         for (int n : events)
-            expected += csvLine(n, recent);
-        const Run r = runJournal(args + QStringList { QStringLiteral("--journal"), journal });
+            expected += csvLine(n, recent_);
+        const Run r = runJournal(args + QStringList { QStringLiteral("--journal"), filtersJournal_ });
         QVERIFY2(r.status == 0, qPrintable(r.err));
         QCOMPARE(r.out, expected);
     }
