@@ -219,5 +219,21 @@ int main(int argc, char** argv)
                 firstPage, ms(f) - firstPage, rows.size(), next.size());
         }
     }
+    // 4. Migrating that journal from the schema before the text index: the
+    // writer thread's one-off work on the first start of this program.
+    {
+        JournalStore store(QStringLiteral("migrate"));
+        if (!store.open(path))
+            return 1;
+        for (const char* sql : { "DROP TRIGGER events_text_insert", "DROP TRIGGER events_text_delete",
+                 "DROP TRIGGER events_text_update", "DROP TABLE events_text", "PRAGMA user_version = 2" })
+            QSqlQuery(store.database()).exec(QLatin1String(sql));
+        store.close();
+        QElapsedTimer t;
+        t.start();
+        if (!store.open(path))
+            return 1;
+        std::printf("migration to the text index: %.0f ms for %lld events\n", ms(t), total);
+    }
     return 0;
 }
