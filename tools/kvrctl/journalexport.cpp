@@ -2,6 +2,7 @@
 
 #include "config/settings.h"
 #include "exitstatus.h"
+#include "journal/journalquery.h"
 #include "journal/journalstore.h"
 #include "journal/journaltexts.h"
 
@@ -86,9 +87,10 @@ bool sinceOf(const QString& text, const QDateTime& now, qint64& ms)
     ms = now.toMSecsSinceEpoch() - m.captured(1).toLongLong() * unit;
     return true;
 }
-} // namespace
 
-bool JournalFilterOf(const CtlOptions& o, const QDateTime& now, JournalFilter& f, QString& error)
+// The filter the options ask for; false with error saying which option and
+// what was wrong. now fixes "today" and --since.
+bool filterOf(const CtlOptions& o, const QDateTime& now, JournalFilter& f, QString& error)
 {
     f = JournalFilter();
     if (!o.since.isEmpty() && !o.from.isEmpty()) {
@@ -146,7 +148,8 @@ bool JournalFilterOf(const CtlOptions& o, const QDateTime& now, JournalFilter& f
     return true;
 }
 
-QString JournalPathOf(const CtlOptions& o)
+// --journal, else the program's own journal in the data folder.
+QString journalPathOf(const CtlOptions& o)
 {
     if (!o.journal.isEmpty())
         return o.journal;
@@ -154,13 +157,14 @@ QString JournalPathOf(const CtlOptions& o)
     settings.SetUpFolders();
     return QDir(settings.DataFolder()).filePath(JournalStore::FileName());
 }
+} // namespace
 
 int ExportJournal(const CtlOptions& o, QString& error)
 {
     JournalFilter filter;
-    if (!JournalFilterOf(o, QDateTime::currentDateTime(), filter, error))
+    if (!filterOf(o, QDateTime::currentDateTime(), filter, error))
         return Exit::Usage;
-    const QString path = JournalPathOf(o);
+    const QString path = journalPathOf(o);
     if (!QFileInfo(path).isFile()) {
         error = QString::fromUtf8("%1: nie ma pliku dziennika (dziennik zapisuje okno programu, gdy jest"
                                   " połączone z kontrolerem; inny plik: --journal PLIK)")
