@@ -1,6 +1,7 @@
 // The journal's costs: what recording a status reply adds to the status
 // cycle, what a batch costs the writer thread, and how fast a journal of a
-// million events opens and answers the page's filters.
+// million events opens and answers the page's filters, the search among
+// them through the text index (and the short searches it leaves to a scan).
 //   bench_journal [events]   (default 1000000; the file goes to a temporary folder)
 #include "journal/journal.h"
 
@@ -13,6 +14,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -64,6 +67,7 @@ int main(int argc, char** argv)
     const ControllerIdentity identity;
     ControllerMemory memory(identity);
     NamesStore names;
+    double eventsPerReply = 0;
 
     // 1. The status cycle's share: a status reply and its two level replies.
     {
@@ -79,6 +83,34 @@ int main(int argc, char** argv)
         }
         std::printf("record: %.2f us per status reply with its level reply (%lld events, %lld level rows)\n",
             ms(t) * 1000 / n, sink.events, sink.levels);
+        eventsPerReply = double(sink.events) / n;
+    }
+    // 1b. The writer thread's share: committing those events, with the text
+    // index kept in step and, for comparison, without it.
+    for (const bool indexed : { true, false }) {
+        JournalStore store(indexed ? QStringLiteral("indexed") : QStringLiteral("plain"));
+        if (!store.open(dir.filePath(indexed ? QStringLiteral("indexed.db") : QStringLiteral("plain.db"))))
+            return 1;
+        if (!indexed)
+            for (const char* trigger : { "events_text_insert", "events_text_delete", "events_text_update" })
+                QSqlQuery(store.database()).exec(QStringLiteral("DROP TRIGGER ") + QLatin1String(trigger));
+        const int n = 50000;
+        std::vector<JournalEvent> batch(100);
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < n; i += 100) {
+            for (int k = 0; k < 100; ++k) {
+                batch[size_t(k)].timeMs = i + k;
+                batch[size_t(k)].text = QStringLiteral("OUT%1: załączone").arg(k % 8 + 1);
+            }
+            store.write(batch, {});
+        }
+        const double perEvent = ms(t) * 1000 / n;
+        const QString file = store.database().databaseName();
+        std::printf("commit %s text index: %.1f us per event in batches of 100, %.3f us per status reply;"
+                    " file %.1f MB\n",
+            indexed ? "with" : "without", perEvent, perEvent * eventsPerReply,
+            double(QFileInfo(file).size() + QFileInfo(file + QStringLiteral("-wal")).size()) / 1e6);
     }
     // 2. Handing events to the writer thread, and its commits.
     {
@@ -131,6 +163,17 @@ int main(int argc, char** argv)
         std::printf("fill: %lld events in %.0f ms\n", total, ms(t));
     }
     {
+        const auto size = [&](const char* extra) { return QFileInfo(path + QLatin1String(extra)).size(); };
+        JournalStore store(QStringLiteral("size"));
+        double index = 0;
+        QSqlQuery q(store.openReadOnly(path) ? store.database() : QSqlDatabase());
+        if (q.exec(QStringLiteral("SELECT sum(length(block)) FROM events_text_data")) && q.next())
+            index = q.value(0).toDouble() / 1e6;
+        q.finish();
+        std::printf("file: %.1f MB with its write-ahead log, of which the text index %.1f MB\n",
+            double(size("") + size("-wal")) / 1e6, index);
+    }
+    {
         QElapsedTimer t;
         t.start();
         JournalStore reader(QStringLiteral("reader"));
@@ -143,7 +186,8 @@ int main(int argc, char** argv)
             const char* name;
             JournalFilter filter;
         };
-        JournalFilter today, week, controller, tamper, device, serial, search, rare, combined;
+        JournalFilter today, week, controller, tamper, device, serial, search, rare, named, shortText,
+            shortRare, combined;
         today.fromMs = now - 86400000;
         week.fromMs = now - 7 * 86400000LL;
         controller.controller = 1001;
@@ -152,12 +196,18 @@ int main(int argc, char** argv)
         serial.device = QStringLiteral("500007");
         search.search = QStringLiteral("bateria");
         rare.search = QStringLiteral("nic takiego");
+        named.search = QStringLiteral("czujka 7");
+        // Shorter than the index serves: read as before.
+        shortText.search = QStringLiteral("TM");
+        shortRare.search = QStringLiteral("Q?");
         combined = week;
         combined.categories = tamper.categories;
         combined.search = QStringLiteral("TMP");
         const Case cases[] = { { "last 24 h", today }, { "7 days", week }, { "controller", controller },
             { "kind: tamper", tamper }, { "device by name", device }, { "device by serial", serial },
-            { "search", search }, { "search, no match", rare }, { "7 days + tamper + search", combined } };
+            { "search", search }, { "search found nowhere", rare }, { "search in device names", named },
+            { "search, 2 characters", shortText }, { "search, 2 characters, nowhere", shortRare },
+            { "7 days + tamper + search", combined } };
         for (const Case& c : cases) {
             QElapsedTimer f;
             f.start();
@@ -165,9 +215,25 @@ int main(int argc, char** argv)
             const double firstPage = ms(f);
             const auto next
                 = rows.empty() ? rows : JournalQuery::Page(reader.database(), c.filter, rows.back().id, 200);
-            std::printf("filter %-26s first page %7.1f ms, next page %6.1f ms (%zu + %zu rows)\n", c.name,
+            std::printf("filter %-30s first page %7.1f ms, next page %6.1f ms (%zu + %zu rows)\n", c.name,
                 firstPage, ms(f) - firstPage, rows.size(), next.size());
         }
+    }
+    // 4. Migrating that journal from the schema before the text index: the
+    // writer thread's one-off work on the first start of this program.
+    {
+        JournalStore store(QStringLiteral("migrate"));
+        if (!store.open(path))
+            return 1;
+        for (const char* sql : { "DROP TRIGGER events_text_insert", "DROP TRIGGER events_text_delete",
+                 "DROP TRIGGER events_text_update", "DROP TABLE events_text", "PRAGMA user_version = 2" })
+            QSqlQuery(store.database()).exec(QLatin1String(sql));
+        store.close();
+        QElapsedTimer t;
+        t.start();
+        if (!store.open(path))
+            return 1;
+        std::printf("migration to the text index: %.0f ms for %lld events\n", ms(t), total);
     }
     return 0;
 }

@@ -11,13 +11,55 @@
 
 namespace
 {
-const char* const Columns
-    = "id, time_ms, controller, code, device_kind, slot, device_serial, device_name, text FROM events";
+const char* const Columns = "events.id, events.time_ms, events.controller, events.code, events.device_kind,"
+                            " events.slot, events.device_serial, events.device_name, events.text";
+
+// The text index serves searches of at least three characters (its trigrams).
+constexpr int IndexedSearchLength = 3;
 
 struct Where {
+    // With a search the index can serve, its candidates are walked newest
+    // first and each event looked up by id; id bounds go to the index so a
+    // page starts where the last one ended.
+    QString from = QStringLiteral(" FROM events");
+    QString id = QStringLiteral("events.id");
     QStringList terms;
     QVariantList values;
+
+    void add(const QString& term, const QVariant& value)
+    {
+        terms << term;
+        values << value;
+    }
 };
+
+// Part of a text for LIKE: '%', '_' and the escape itself are plain characters.
+QString containsPattern(const QString& part)
+{
+    QString p = part;
+    p.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    p.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    p.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + p + QLatin1Char('%');
+}
+
+// Every distinct trigram of text, each a quoted FTS string: whatever the
+// user typed is text to find, never query syntax. Events holding them all
+// are candidates; the LIKE beside it keeps exactly the rows a scan finds.
+QString trigramQuery(const QString& text)
+{
+    const QList<uint> points = text.toUcs4();
+    QStringList grams;
+    for (qsizetype i = 0; i + IndexedSearchLength <= points.size(); ++i) {
+        QString gram = QString::fromUcs4(
+            reinterpret_cast<const char32_t*>(points.constData() + i), IndexedSearchLength);
+        gram.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        gram = QLatin1Char('"') + gram + QLatin1Char('"');
+        if (!grams.contains(gram))
+            grams << gram;
+    }
+    return grams.join(QLatin1Char(' '));
+}
 
 // The first id at or after a time: events go in in time order, so an id
 // range stands for a time range and the newest-first walk stays on the
@@ -32,49 +74,59 @@ qint64 firstIdFrom(QSqlDatabase db, qint64 ms)
     return -1; // none
 }
 
+// A file of an older schema read without migrating it (kvrctl) lacks the
+// tables later steps added.
+bool hasTable(QSqlDatabase db, const char* name)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?"));
+    q.addBindValue(QLatin1String(name));
+    return q.exec() && q.next();
+}
+
 Where whereOf(QSqlDatabase db, const JournalFilter& f)
 {
     Where w;
+    const QString search = f.search.trimmed();
+    if (search.toUcs4().size() >= IndexedSearchLength && hasTable(db, "events_text")) {
+        w.from = QStringLiteral(" FROM events_text CROSS JOIN events ON events.id = events_text.rowid");
+        w.id = QStringLiteral("events_text.rowid");
+        w.add(QStringLiteral("events_text MATCH ?"), trigramQuery(search));
+    }
     if (f.fromMs > 0) {
         const qint64 id = firstIdFrom(db, f.fromMs);
-        w.terms << QStringLiteral("id >= ?");
-        w.values << (id < 0 ? std::numeric_limits<qint64>::max() : id);
-        w.terms << QStringLiteral("+time_ms >= ?");
-        w.values << f.fromMs;
+        w.add(w.id + QStringLiteral(" >= ?"), id < 0 ? std::numeric_limits<qint64>::max() : id);
+        w.add(QStringLiteral("+events.time_ms >= ?"), f.fromMs);
     }
     if (f.toMs > 0) {
         const qint64 id = firstIdFrom(db, f.toMs);
-        if (id >= 0) {
-            w.terms << QStringLiteral("id < ?");
-            w.values << id;
-        }
-        w.terms << QStringLiteral("+time_ms < ?");
-        w.values << f.toMs;
+        if (id >= 0)
+            w.add(w.id + QStringLiteral(" < ?"), id);
+        w.add(QStringLiteral("+events.time_ms < ?"), f.toMs);
     }
-    if (f.controller != 0) {
-        w.terms << QStringLiteral("controller = ?");
-        w.values << qint64(f.controller);
-    }
+    if (f.controller != 0)
+        w.add(QStringLiteral("events.controller = ?"), qint64(f.controller));
     if (f.categories != 0) {
         QStringList in;
         for (int c = 1; c <= JournalCategoryCount; ++c)
             if (f.categories >> (c - 1) & 1)
                 in << QString::number(c);
-        w.terms << QStringLiteral("category IN (%1)").arg(in.join(QLatin1Char(',')));
+        w.terms << QStringLiteral("events.category IN (%1)").arg(in.join(QLatin1Char(',')));
     }
     const QString device = f.device.trimmed();
     if (!device.isEmpty()) {
         bool isNumber = false;
         const qint64 serial = device.toLongLong(&isNumber);
-        w.terms << QStringLiteral(
-            "device_serial IN (SELECT serial FROM devices WHERE serial = ? OR name LIKE ?)");
-        w.values << (isNumber ? serial : qint64(-1)) << QLatin1Char('%') + device + QLatin1Char('%');
+        w.terms << (hasTable(db, "devices")
+                ? QStringLiteral("events.device_serial IN (SELECT serial FROM devices WHERE serial = ?"
+                                 " OR name LIKE ? ESCAPE '\\')")
+                : QStringLiteral("(events.device_serial = ? OR events.device_name LIKE ? ESCAPE '\\')"));
+        w.values << (isNumber ? serial : qint64(-1)) << containsPattern(device);
     }
-    const QString search = f.search.trimmed();
     if (!search.isEmpty()) {
-        w.terms << QStringLiteral("(text LIKE ? OR device_name LIKE ?)");
-        w.values << QLatin1Char('%') + search + QLatin1Char('%')
-                 << QLatin1Char('%') + search + QLatin1Char('%');
+        w.terms << QStringLiteral(
+            "(events.text LIKE ? ESCAPE '\\' OR events.device_name LIKE ? ESCAPE '\\')");
+        w.values << containsPattern(search) << containsPattern(search);
     }
     return w;
 }
@@ -95,15 +147,15 @@ JournalRow rowOf(const QSqlQuery& q)
     return r;
 }
 
-std::vector<JournalRow> select(QSqlDatabase db, Where w, const QString& order, int limit)
+std::vector<JournalRow> select(QSqlDatabase db, const Where& w, int limit)
 {
     std::vector<JournalRow> rows;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    QString sql = QStringLiteral("SELECT ") + QLatin1String(Columns);
+    QString sql = QStringLiteral("SELECT ") + QLatin1String(Columns) + w.from;
     if (!w.terms.isEmpty())
         sql += QStringLiteral(" WHERE ") + w.terms.join(QStringLiteral(" AND "));
-    sql += order;
+    sql += QStringLiteral(" ORDER BY ") + w.id + QStringLiteral(" DESC");
     if (limit > 0)
         sql += QStringLiteral(" LIMIT %1").arg(limit);
     q.prepare(sql);
@@ -122,19 +174,16 @@ namespace JournalQuery
 std::vector<JournalRow> Page(QSqlDatabase db, const JournalFilter& filter, qint64 beforeId, int limit)
 {
     Where w = whereOf(db, filter);
-    if (beforeId > 0) {
-        w.terms << QStringLiteral("id < ?");
-        w.values << beforeId;
-    }
-    return select(db, w, QStringLiteral(" ORDER BY id DESC"), limit);
+    if (beforeId > 0)
+        w.add(w.id + QStringLiteral(" < ?"), beforeId);
+    return select(db, w, limit);
 }
 
 std::vector<JournalRow> Newer(QSqlDatabase db, const JournalFilter& filter, qint64 afterId, int limit)
 {
     Where w = whereOf(db, filter);
-    w.terms << QStringLiteral("id > ?");
-    w.values << afterId;
-    return select(db, w, QStringLiteral(" ORDER BY id DESC"), limit);
+    w.add(w.id + QStringLiteral(" > ?"), afterId);
+    return select(db, w, limit);
 }
 
 std::vector<uint32_t> Controllers(QSqlDatabase db)

@@ -16,7 +16,9 @@ struct JournalFilter {
     uint32_t controller = 0; // 0 = every controller
     QString device; // a name (part of it) or a serial number
     uint32_t categories = 0; // bit (category - 1); 0 = every kind
-    QString search; // part of the event's text or the device's name
+    // Part of the event's text or the device's name, letters A-Z in either
+    // case, every other character as typed.
+    QString search;
 };
 
 struct JournalRow {

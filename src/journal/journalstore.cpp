@@ -35,6 +35,23 @@ const char* const Steps[][10] = {
         "INSERT OR IGNORE INTO devices SELECT DISTINCT device_serial, device_name FROM events"
         " WHERE device_serial != 0",
         nullptr },
+    // 3: a trigram index of the searched texts, so a search does not read
+    // every event. Without positions (detail=none) it is a fraction of the
+    // size; the search checks each candidate against the text anyway. The
+    // triggers keep it in step inside the writer's and the pruning's own
+    // transactions.
+    { "CREATE VIRTUAL TABLE events_text USING fts5(text, device_name, content='events', content_rowid='id',"
+      " tokenize='trigram', detail=none)",
+        "CREATE TRIGGER events_text_insert AFTER INSERT ON events BEGIN"
+        " INSERT INTO events_text (rowid, text, device_name) VALUES (new.id, new.text, new.device_name); END",
+        "CREATE TRIGGER events_text_delete AFTER DELETE ON events BEGIN"
+        " INSERT INTO events_text (events_text, rowid, text, device_name)"
+        " VALUES ('delete', old.id, old.text, old.device_name); END",
+        "CREATE TRIGGER events_text_update AFTER UPDATE OF text, device_name ON events BEGIN"
+        " INSERT INTO events_text (events_text, rowid, text, device_name)"
+        " VALUES ('delete', old.id, old.text, old.device_name);"
+        " INSERT INTO events_text (rowid, text, device_name) VALUES (new.id, new.text, new.device_name); END",
+        "INSERT INTO events_text (events_text) VALUES ('rebuild')", nullptr },
 };
 static_assert(std::size(Steps) == JournalStore::SchemaVersion);
 
@@ -194,8 +211,11 @@ bool JournalStore::open(const QString& path)
     if (openAt(path) && usable())
         return true;
     close();
-    // A newer program's journal is not ours to set aside.
-    if (error_.startsWith(QLatin1String("schema ")) || (QFileInfo::exists(path) && !QFileInfo(path).isFile()))
+    // A newer program's journal is not ours to set aside, nor is a good file
+    // that an SQLite without the text index (FTS5, trigram) cannot migrate.
+    if (error_.startsWith(QLatin1String("schema ")) || error_.contains(QLatin1String("no such module"))
+        || error_.contains(QLatin1String("no such tokenizer"))
+        || (QFileInfo::exists(path) && !QFileInfo(path).isFile()))
         return false;
     const QString aside = SetAsidePath(path, QDateTime::currentDateTime());
     if (QFile::exists(path) && !QFile::rename(path, aside)) {

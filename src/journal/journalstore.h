@@ -13,7 +13,7 @@ class JournalStore
 {
 public:
     // The schema this program writes; older files are migrated on opening.
-    static constexpr int SchemaVersion = 2;
+    static constexpr int SchemaVersion = 3;
     static QString FileName() { return QStringLiteral("journal.db"); }
 
     enum class WriteResult { Ok, DiskFull, Failed };

@@ -5,6 +5,7 @@
 #include "config/controllermemory.h"
 #include "config/namesstore.h"
 #include "journal/journal.h"
+#include "journal/journalquery.h"
 #include "journal/journalrecorder.h"
 #include "journal/journalstore.h"
 #include "journal/journaltexts.h"
@@ -98,6 +99,50 @@ qint64 count(QSqlDatabase db, const QString& table)
     return q.value(0).toLongLong();
 }
 
+// What a search has always found, by reading every event: the part (trimmed)
+// in the text or the device's name, letters A-Z in either case, every other
+// character as it is.
+QList<qint64> scanIds(QSqlDatabase db, const QString& search)
+{
+    const auto fold = [](QString s) {
+        for (QChar& c : s)
+            if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                c = QChar(c.unicode() + 32);
+        return s;
+    };
+    const QString part = fold(search.trimmed());
+    QList<qint64> ids;
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SELECT id, text, device_name FROM events ORDER BY id DESC"));
+    while (q.next())
+        if (part.isEmpty() || fold(q.value(1).toString()).contains(part)
+            || fold(q.value(2).toString()).contains(part))
+            ids << q.value(0).toLongLong();
+    return ids;
+}
+
+// The ids a filter shows, walked in pages of pageRows as the page fetches them.
+QList<qint64> pageIds(QSqlDatabase db, const JournalFilter& filter, int pageRows)
+{
+    QList<qint64> ids;
+    qint64 before = 0;
+    for (;;) {
+        const std::vector<JournalRow> rows = JournalQuery::Page(db, filter, before, pageRows);
+        for (const JournalRow& r : rows)
+            ids << r.id;
+        if (int(rows.size()) < pageRows)
+            return ids;
+        before = rows.back().id;
+    }
+}
+
+// The index's own check that it holds exactly the events' texts.
+bool textIndexIntact(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("INSERT INTO events_text (events_text) VALUES ('integrity-check')"));
+}
+
 // The child of the killed-writer test: writes batches of the given size into
 // path and says "S n" before and "C n" after committing batch n.
 int runWriter(const QString& path, int batch)
@@ -128,6 +173,7 @@ class TestJournal : public QObject
     ControllerMemory memory_ { identity_ };
     NamesStore names_;
     QTemporaryDir dir_;
+    JournalStore searchStore_ { QStringLiteral("search") };
 
 private slots:
     void initTestCase()
@@ -322,14 +368,129 @@ private slots:
         QCOMPARE(sink.levels.size(), size_t(2));
     }
 
+    // The text index answers, and a scan of every event would find exactly
+    // the same rows, for every kind of query: indexed lengths and too short
+    // ones, letters in either case, Polish letters, and characters that mean
+    // something to LIKE or to the index's own query language.
+    void searchFindsWhatAScanFinds_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("expected"); // rows a scan finds, so the table shows what it tests
+        QTest::newRow("word") << QStringLiteral("bateria") << 2;
+        QTest::newRow("other case") << QStringLiteral("BATERIA") << 2;
+        QTest::newRow("in the device name") << QStringLiteral("kuchnia") << 4;
+        QTest::newRow("spaces around") << QStringLiteral("  bateria ") << 2;
+        QTest::newRow("whole text") << QString::fromUtf8("FTB: słaba bateria") << 1;
+        QTest::newRow("polish lower") << QString::fromUtf8("łąka") << 1;
+        QTest::newRow("polish upper") << QString::fromUtf8("ŁĄKA") << 1;
+        QTest::newRow("polish mixed") << QString::fromUtf8("Łąka") << 1;
+        QTest::newRow("polish trigram") << QString::fromUtf8("ącz") << 2;
+        QTest::newRow("one letter") << QStringLiteral("o") << 7;
+        QTest::newRow("one polish letter") << QString::fromUtf8("ł") << 4;
+        QTest::newRow("two letters") << QStringLiteral("Ni") << 4;
+        QTest::newRow("two polish") << QString::fromUtf8("ąc") << 2;
+        QTest::newRow("percent") << QStringLiteral("50%") << 1;
+        QTest::newRow("percent alone") << QStringLiteral("%") << 1;
+        QTest::newRow("underscore") << QStringLiteral("a_b") << 1;
+        QTest::newRow("underscore alone") << QStringLiteral("_") << 1;
+        QTest::newRow("backslash") << QStringLiteral("C:\\x") << 1;
+        QTest::newRow("double quotes") << QStringLiteral("\"duży\"") << 1;
+        QTest::newRow("one double quote") << QStringLiteral("\"") << 1;
+        QTest::newRow("quote in the middle") << QStringLiteral("y\" S") << 1;
+        QTest::newRow("single quote") << QStringLiteral("O'Brien") << 1;
+        QTest::newRow("star") << QStringLiteral("OUT*") << 1;
+        QTest::newRow("prefix syntax") << QStringLiteral("OUT1*") << 0;
+        QTest::newRow("column syntax") << QStringLiteral("text:OUT") << 0;
+        QTest::newRow("operators") << QStringLiteral("OUT AND bateria") << 0;
+        QTest::newRow("near") << QStringLiteral("NEAR(a b)") << 1;
+        QTest::newRow("minus and caret") << QStringLiteral("-^x") << 1;
+        QTest::newRow("sql") << QStringLiteral("x'); DROP TABLE events; --") << 0;
+        QTest::newRow("repeated trigrams") << QStringLiteral("aaaa") << 1;
+        QTest::newRow("found nowhere") << QStringLiteral("nic takiego") << 0;
+        QTest::newRow("spanning text and name") << QStringLiteral("bateria Kuchnia") << 0;
+    }
+
+    void searchFindsWhatAScanFinds()
+    {
+        QFETCH(QString, search);
+        QFETCH(int, expected);
+        JournalStore& store = searchStore_;
+        if (!store.isOpen()) {
+            QVERIFY2(store.open(dir_.filePath(QStringLiteral("search.db"))), qPrintable(store.error()));
+            std::vector<JournalEvent> events;
+            const char* const texts[] = { "OUT1: załączone", "FTB: słaba bateria", "Sabotaż: załączony",
+                "Łąka", "łąka", "ŁĄKA", "poziom 50% baterii", "poziom 50 baterii", "a_b", "axb", "C:\\x",
+                "C:xx", "\"duży\" salon", "O'Brien", "OUT* gwiazdka", "NEAR(a b)", "-^x", "aaa aaa", "aaaaa",
+                "bateria" };
+            for (int i = 0; i < int(std::size(texts)); ++i) {
+                JournalEvent e = eventAt(T0 + i, QString::fromUtf8(texts[i]));
+                if (i % 5 == 1) {
+                    e.deviceKind = 1;
+                    e.slot = i;
+                    e.deviceSerial = KitchenSerial + uint32_t(i);
+                    e.deviceName = i == 1 ? QStringLiteral("Kuchnia") : QStringLiteral("Kuchnia %1").arg(i);
+                }
+                events.push_back(e);
+            }
+            QCOMPARE(store.write(events, {}), JournalStore::WriteResult::Ok);
+        }
+        const QSqlDatabase db = store.database();
+        const QList<qint64> scan = scanIds(db, search);
+        QCOMPARE(scan.size(), expected);
+        JournalFilter filter;
+        filter.search = search;
+        QCOMPARE(pageIds(db, filter, 1000), scan);
+        // Page by page, as the page fetches: each continues where the last ended.
+        QCOMPARE(pageIds(db, filter, 1), scan);
+        // New events above what is shown.
+        const std::vector<JournalRow> newer
+            = JournalQuery::Newer(db, filter, scan.isEmpty() ? 0 : scan.last(), 1000);
+        QCOMPARE(qsizetype(newer.size()), std::max<qsizetype>(0, scan.size() - 1));
+        // With another filter beside it: the events from the eleventh on.
+        filter.fromMs = T0 + 10;
+        QList<qint64> later;
+        for (qint64 id : scan)
+            if (id > 10)
+                later << id;
+        QCOMPARE(pageIds(db, filter, 2), later);
+    }
+
+    // A device filter takes '%' and '_' as the characters they are, like the search.
+    void deviceFilterTakesWildcardsAsText()
+    {
+        JournalStore store(QStringLiteral("devicewild"));
+        QVERIFY2(store.open(dir_.filePath(QStringLiteral("devicewild.db"))), qPrintable(store.error()));
+        std::vector<JournalEvent> events;
+        for (const char* name : { "Czujka_1", "CzujkaX1", "Brama 100%", "Brama 1000" }) {
+            JournalEvent e = eventAt(T0 + qint64(events.size()));
+            e.deviceKind = 1;
+            e.slot = int(events.size());
+            e.deviceSerial = KitchenSerial + uint32_t(events.size());
+            e.deviceName = QString::fromUtf8(name);
+            events.push_back(e);
+        }
+        QCOMPARE(store.write(events, {}), JournalStore::WriteResult::Ok);
+        const auto names = [&](const QString& device) {
+            JournalFilter f;
+            f.device = device;
+            QStringList out;
+            for (const JournalRow& r : JournalQuery::Page(store.database(), f, 0, 100))
+                out << r.event.deviceName;
+            return out;
+        };
+        QCOMPARE(names(QStringLiteral("a_1")), QStringList { QStringLiteral("Czujka_1") });
+        QCOMPARE(names(QStringLiteral("100%")), QStringList { QStringLiteral("Brama 100%") });
+    }
+
     void retentionRemovesExactlyWhatIsOlder()
     {
         const QString path = dir_.filePath(QStringLiteral("retention.db"));
         JournalStore store(QStringLiteral("retention"));
         QVERIFY2(store.open(path), qPrintable(store.error()));
         const qint64 cutoff = T0;
-        std::vector<JournalEvent> events { eventAt(cutoff - 86400000), eventAt(cutoff - 1), eventAt(cutoff),
-            eventAt(cutoff + 1) };
+        std::vector<JournalEvent> events { eventAt(cutoff - 86400000, QStringLiteral("old")),
+            eventAt(cutoff - 1, QStringLiteral("old")), eventAt(cutoff, QStringLiteral("new")),
+            eventAt(cutoff + 1, QStringLiteral("new")) };
         // Minute rows: one wholly before the cutoff, one holding it, one after.
         const qint64 m = cutoff / 60000;
         std::vector<JournalLevelRow> levels;
@@ -348,6 +509,13 @@ private slots:
         while (q.next())
             minutes << q.value(0).toLongLong();
         QCOMPARE(minutes, (QList<qint64> { m, m + 1 }));
+        // The text index lets go of them too, not just hides them.
+        QVERIFY(textIndexIntact(store.database()));
+        QVERIFY(q.exec(QStringLiteral("SELECT rowid FROM events_text WHERE events_text MATCH '\"old\"'")));
+        QVERIFY(!q.next());
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM events_text WHERE events_text MATCH '\"new\"'")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 2);
     }
 
     void aMinuteWrittenTwiceIsMerged()
@@ -368,15 +536,23 @@ private slots:
         QVERIFY(!q.next());
     }
 
+    void anOlderSchemaIsMigrated_data()
+    {
+        QTest::addColumn<int>("version");
+        for (int v = 1; v < JournalStore::SchemaVersion; ++v)
+            QTest::addRow("from %d", v) << v;
+    }
+
     void anOlderSchemaIsMigrated()
     {
-        const QString path = dir_.filePath(QStringLiteral("old.db"));
+        QFETCH(int, version);
+        const QString path = dir_.filePath(QStringLiteral("old%1.db").arg(version));
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
             db.setDatabaseName(path);
             QVERIFY(db.open());
-            QVERIFY(JournalStore::Migrate(db, 1));
-            QCOMPARE(JournalStore::Version(db), 1);
+            QVERIFY(JournalStore::Migrate(db, version));
+            QCOMPARE(JournalStore::Version(db), version);
             QSqlQuery q(db);
             QVERIFY(q.exec(QStringLiteral("INSERT INTO events (time_ms, controller, category, code, text)"
                                           " VALUES (5, 4242, 1, 1, 'OUT1: załączone')")));
@@ -394,7 +570,8 @@ private slots:
         QCOMPARE(JournalStore::Version(db), JournalStore::SchemaVersion);
         QCOMPARE(count(db, QStringLiteral("events")), 2);
         // The device filter finds devices of events written before it existed.
-        QCOMPARE(count(db, QStringLiteral("devices WHERE serial = 1234567 AND name = 'Kuchnia'")), 1);
+        if (version < 2)
+            QCOMPARE(count(db, QStringLiteral("devices WHERE serial = 1234567 AND name = 'Kuchnia'")), 1);
         QSqlQuery q(db);
         QVERIFY(q.exec(QStringLiteral("SELECT device_kind, text FROM events ORDER BY id")) && q.next());
         QCOMPARE(q.value(0).toInt(), -1);
@@ -402,6 +579,14 @@ private slots:
         QCOMPARE(store.write({ eventAt(T0) }, { { Serial, 1, 2, KitchenSerial, 7, 50, 60, 110, 2 } }),
             JournalStore::WriteResult::Ok);
         QCOMPARE(count(db, QStringLiteral("levels")), 1);
+        // The events from before the text index are in it.
+        QVERIFY(textIndexIntact(db));
+        for (const char* part : { "ZAłącz", "kuchnia" }) {
+            JournalFilter f;
+            f.search = QString::fromUtf8(part);
+            QCOMPARE(pageIds(db, f, 10), scanIds(db, f.search));
+            QCOMPARE(pageIds(db, f, 10).size(), 1);
+        }
     }
 
     void aDamagedFileIsSetAsideAndANewOneStarted()

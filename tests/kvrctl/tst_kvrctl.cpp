@@ -4,14 +4,17 @@
 #include "config/controllermemory.h"
 #include "config/datafile.h"
 #include "config/memorymap.h"
+#include "journal/journalstore.h"
 #include "options.h"
 #include "password.h"
 #include "ptypair.h"
 #include "simprocess.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -27,15 +30,43 @@ struct Run {
 
 constexpr int ConfigOffset = DataFiles::ImagesOffset; // ConfigImage in a data file
 
+// The journal of the export tests: 2026-11-01 10:00 UTC and on, one event of
+// each kind of field CSV must quote, and one an hour old.
+constexpr qint64 JournalT0 = 1793527200000;
+const QByteArray CsvHeader = "Czas;Kontroler;Rodzaj;Urządzenie;Nr seryjny;Nazwa;Zdarzenie\r\n";
+
+JournalEvent journalEvent(qint64 t, uint32_t controller, JournalCode code, const char* text, int slot = -1,
+    uint32_t serial = 0, const char* name = "")
+{
+    JournalEvent e;
+    e.timeMs = t;
+    e.controller = controller;
+    e.code = code;
+    e.text = QString::fromUtf8(text);
+    if (slot >= 0) {
+        e.deviceKind = 1;
+        e.slot = slot;
+        e.deviceSerial = serial;
+        e.deviceName = QString::fromUtf8(name);
+    }
+    return e;
+}
+
 class TstKvrctl : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir home_;
+    // The journal of the filter table and the time of its newest event.
+    QString filtersJournal_;
+    qint64 recent_ = 0;
 
-    QProcessEnvironment env(const QByteArray& password = "72E4") const
+    // utc: the journal tests' times read the same on every machine.
+    QProcessEnvironment env(const QByteArray& password = "72E4", bool utc = false) const
     {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        if (utc)
+            e.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
         e.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
         e.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
         e.insert(QStringLiteral("HOME"), home_.path());
@@ -46,19 +77,21 @@ class TstKvrctl : public QObject
         return e;
     }
 
-    void start(QProcess& p, const QStringList& args, const QByteArray& password = "72E4") const
+    void start(
+        QProcess& p, const QStringList& args, const QByteArray& password = "72E4", bool utc = false) const
     {
         p.setProgram(QStringLiteral(KVRCTL_PATH));
         p.setArguments(args);
-        p.setProcessEnvironment(env(password));
+        p.setProcessEnvironment(env(password, utc));
         p.setStandardInputFile(QProcess::nullDevice());
         p.start();
     }
 
-    Run run(const QStringList& args, const QByteArray& password = "72E4", int timeoutMs = 60000) const
+    Run run(const QStringList& args, const QByteArray& password = "72E4", int timeoutMs = 60000,
+        bool utc = false) const
     {
         QProcess p;
-        start(p, args, password);
+        start(p, args, password, utc);
         Run r;
         if (!p.waitForFinished(timeoutMs)) {
             p.kill();
@@ -469,6 +502,222 @@ private slots:
         QVERIFY(!seen.contains("72E4"));
         QVERIFY(p.readAllStandardOutput().isEmpty());
         QVERIFY(QFileInfo(site).size() > DataFiles::NamesOffset);
+    }
+
+    // A journal file of the events the export tests expect, written as the
+    // program writes it; an hour-old event last, for --since.
+    QString makeJournal(const QString& name, qint64 recentMs)
+    {
+        const QString file = path(name);
+        JournalStore store(QStringLiteral("make-") + name);
+        if (!store.open(file))
+            return QString();
+        const qint64 h = 3600000;
+        const std::vector<JournalEvent> events {
+            journalEvent(JournalT0, 4242, JournalCode::OutputOn, "OUT1: załączone"),
+            journalEvent(JournalT0 + h + 250, 4242, JournalCode::DeviceTamperSet, "Sabotaż: naruszony", 2,
+                1234567, "Kuchnia; okno"),
+            journalEvent(JournalT0 + 24 * h, 5151, JournalCode::BatterySet, "FTB: słaba bateria", 3, 7654321,
+                "Salon \"duży\""),
+            journalEvent(JournalT0 + 26 * h, 4242, JournalCode::ReadFinished, "Odczyt zakończony 50%"),
+            journalEvent(JournalT0 + 27 * h, 4242, JournalCode::PortHungUp, "Port zamknięty:\nrozłączony"),
+            journalEvent(recentMs, 4242, JournalCode::InputOn, "IN1: naruszone"),
+        };
+        return store.write(events, {}) == JournalStore::WriteResult::Ok ? file : QString();
+    }
+
+    // The CSV line of each event of makeJournal, by number (1 = oldest).
+    static QByteArray csvLine(int n, qint64 recentMs)
+    {
+        const char* const lines[] = {
+            "2026-11-01 10:00:00.000;4242;Alarmy i wyjścia;;;;OUT1: załączone",
+            "2026-11-01 11:00:00.250;4242;Sabotaż;Czujka nr 3;1234567;\"Kuchnia; okno\";Sabotaż: naruszony",
+            "2026-11-02 10:00:00.000;5151;Usterki;Czujka nr 4;7654321;\"Salon \"\"duży\"\"\";FTB: słaba "
+            "bateria",
+            "2026-11-02 12:00:00.000;4242;Programowanie;;;;Odczyt zakończony 50%",
+            "2026-11-02 13:00:00.000;4242;Połączenie;;;;\"Port zamknięty:\nrozłączony\"",
+        };
+        if (n <= 5)
+            return QByteArray(lines[n - 1]) + "\r\n";
+        return QDateTime::fromMSecsSinceEpoch(recentMs, Qt::UTC)
+                   .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                   .toUtf8()
+            + ";4242;Alarmy i wyjścia;;;;IN1: naruszone\r\n";
+    }
+
+    Run runJournal(const QStringList& args) const
+    {
+        return run(
+            QStringList { QStringLiteral("journal"), QStringLiteral("export") } + args, "72E4", 60000, true);
+    }
+
+    // Each filter of the journal page, from the command line: exactly its
+    // rows, newest first, in the page's CSV.
+    void journalExportFilters_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QList<int>>("events");
+        const auto a = [](std::initializer_list<const char*> list) {
+            QStringList out;
+            for (const char* s : list)
+                out << QString::fromUtf8(s);
+            return out;
+        };
+        QTest::newRow("everything") << QStringList() << QList<int> { 6, 5, 4, 3, 2, 1 };
+        QTest::newRow("since 24h") << a({ "--since", "24h" }) << QList<int> { 6 };
+        QTest::newRow("since minutes") << a({ "--since=90m" }) << QList<int> { 6 };
+        QTest::newRow("from a date") << a({ "--from", "2026-11-02" }) << QList<int> { 6, 5, 4, 3 };
+        QTest::newRow("one whole day")
+            << a({ "--from", "2026-11-02", "--to", "2026-11-02" }) << QList<int> { 5, 4, 3 };
+        QTest::newRow("to a minute") << a({ "--to", "2026-11-01 11:00" }) << QList<int> { 1 };
+        QTest::newRow("from-to seconds")
+            << a({ "--from", "2026-11-01T11:00:00", "--to", "2026-11-02 12:00:00" }) << QList<int> { 3, 2 };
+        QTest::newRow("controller") << a({ "--controller", "5151" }) << QList<int> { 3 };
+        QTest::newRow("device by name") << a({ "--device", "kuchnia" }) << QList<int> { 2 };
+        QTest::newRow("device by serial") << a({ "--device", "7654321" }) << QList<int> { 3 };
+        QTest::newRow("kind") << a({ "--kind", "sabotaz" }) << QList<int> { 2 };
+        QTest::newRow("kinds") << a({ "--kind", "usterki,programowanie" }) << QList<int> { 4, 3 };
+        QTest::newRow("kind in the page's words") << a({ "--kind", "Połączenie" }) << QList<int> { 5 };
+        QTest::newRow("search") << a({ "--search", "BATERIA" }) << QList<int> { 3 };
+        QTest::newRow("search short") << a({ "--search", "%" }) << QList<int> { 4 };
+        QTest::newRow("search quotes") << a({ "--search", "\"duży\"" }) << QList<int> { 3 };
+        QTest::newRow("search polish") << a({ "--search", "naruszon" }) << QList<int> { 6, 2 };
+        QTest::newRow("search found nowhere") << a({ "--search", "nic takiego" }) << QList<int> {};
+        QTest::newRow("combined") << a({ "--controller", "4242", "--kind", "sabotaz,alarmy", "--search",
+            "okno" }) << QList<int> { 2 };
+        QTest::newRow("to standard output") << a({ "-o", "-", "--kind", "alarmy" }) << QList<int> { 6, 1 };
+    }
+
+    void journalExportFilters()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QList<int>, events);
+        if (filtersJournal_.isEmpty()) {
+            recent_ = QDateTime::currentMSecsSinceEpoch() - 3600000;
+            filtersJournal_ = makeJournal(QStringLiteral("filters.db"), recent_);
+            QVERIFY(!filtersJournal_.isEmpty());
+        }
+        QByteArray expected = "\xEF\xBB\xBF" + CsvHeader;
+        for (int n : events)
+            expected += csvLine(n, recent_);
+        const Run r = runJournal(args + QStringList { QStringLiteral("--journal"), filtersJournal_ });
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QCOMPARE(r.out, expected);
+    }
+
+    // From the program's own data folder into a file; the journal is read,
+    // never migrated or changed, even when an older program wrote it.
+    void journalExportReadsWithoutChanging()
+    {
+        const QString data = path(QStringLiteral("data/KVRsoft"));
+        QVERIFY(QDir().mkpath(data));
+        const QString file = QDir(data).filePath(JournalStore::FileName());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QVERIFY(JournalStore::Migrate(db, JournalStore::SchemaVersion - 1));
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO events (time_ms, controller, category, code, text)"
+                                          " VALUES (%1, 4242, 1, 1, 'OUT1: załączone')")
+                               .arg(JournalT0)));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("older"));
+        const QByteArray before = fileBytes(file);
+        const QString csv = path(QStringLiteral("older.csv"));
+        QVERIFY(writeBytes(csv, "previous"));
+        const Run r = runJournal(
+            { QStringLiteral("--search"), QString::fromUtf8("ZAłącz"), QStringLiteral("-o"), csv });
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(fileBytes(csv), "\xEF\xBB\xBF" + CsvHeader + csvLine(1, 0));
+        QCOMPARE(fileBytes(file), before);
+    }
+
+    // A journal that is not there is said so, and not made.
+    void journalExportWithoutAJournal()
+    {
+        QTemporaryDir home;
+        QProcess p;
+        p.setProgram(QStringLiteral(KVRCTL_PATH));
+        p.setArguments({ QStringLiteral("journal"), QStringLiteral("export") });
+        QProcessEnvironment e = env();
+        e.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+        p.setProcessEnvironment(e);
+        p.start();
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 2);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("journal.db")), qPrintable(err));
+        QVERIFY(p.readAllStandardOutput().isEmpty());
+        QVERIFY(!QFileInfo::exists(QDir(home.path()).filePath(QStringLiteral("KVRsoft/journal.db"))));
+
+        const QString missing = path(QStringLiteral("nowhere/journal.db"));
+        const Run r = runJournal({ QStringLiteral("--journal"), missing });
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains(missing), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(missing));
+
+        const QString notJournal = path(QStringLiteral("not-a-journal.db"));
+        QVERIFY(writeBytes(notJournal, QByteArray(4096, 'x')));
+        const Run bad = runJournal({ QStringLiteral("--journal"), notJournal });
+        QCOMPARE(bad.status, 2);
+        QVERIFY2(bad.err.contains(notJournal), qPrintable(bad.err));
+        QCOMPARE(fileBytes(notJournal), QByteArray(4096, 'x'));
+    }
+
+    void journalExportBadValues_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("named"); // what the message must name
+        const auto a = [](std::initializer_list<const char*> list) {
+            QStringList out;
+            for (const char* s : list)
+                out << QString::fromUtf8(s);
+            return out;
+        };
+        QTest::newRow("from words") << a({ "--from", "wczoraj" }) << QStringLiteral("--from wczoraj");
+        QTest::newRow("no such month") << a({ "--to", "2026-13-01" }) << QStringLiteral("--to 2026-13-01");
+        QTest::newRow("since unit") << a({ "--since", "5y" }) << QStringLiteral("--since 5y");
+        QTest::newRow("since and from")
+            << a({ "--since", "7d", "--from", "2026-11-01" }) << QStringLiteral("--since");
+        QTest::newRow("from after to")
+            << a({ "--from", "2026-11-03", "--to", "2026-11-02" }) << QStringLiteral("--to");
+        QTest::newRow("controller text")
+            << a({ "--controller", "abc" }) << QStringLiteral("--controller abc");
+        QTest::newRow("controller zero") << a({ "--controller", "0" }) << QStringLiteral("--controller 0");
+        QTest::newRow("controller too big")
+            << a({ "--controller", "4294967296" }) << QStringLiteral("--controller 4294967296");
+        QTest::newRow("kind") << a({ "--kind", "alarmy,pożar" }) << QString::fromUtf8("--kind pożar");
+        QTest::newRow("value missing") << a({ "--search" }) << QStringLiteral("--search");
+        QTest::newRow("output folder")
+            << a({ "-o", "/nonexistent/out.csv" }) << QStringLiteral("/nonexistent");
+    }
+
+    void journalExportBadValues()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, named);
+        const QString journal = makeJournal(
+            QStringLiteral("bad-%1.db").arg(QTest::currentDataTag()).replace(' ', '_'), JournalT0);
+        QVERIFY(!journal.isEmpty());
+        const QByteArray before = fileBytes(journal);
+        const Run r = runJournal(QStringList { QStringLiteral("--journal"), journal } + args);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains(named), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(fileBytes(journal), before);
+    }
+
+    void journalWithoutExport()
+    {
+        for (const QStringList& args : { QStringList { QStringLiteral("journal") },
+                 QStringList { QStringLiteral("journal"), QStringLiteral("import") } }) {
+            const Run r = run(args);
+            QCOMPARE(r.status, 2);
+            QVERIFY2(r.err.contains(QStringLiteral("journal export")), qPrintable(r.err));
+        }
     }
 
     void ports()

@@ -3,6 +3,7 @@
 #include "config/textutil.h"
 #include "ctlsession.h"
 #include "exitstatus.h"
+#include "journalexport.h"
 #include "link/portnames.h"
 #include "options.h"
 #include "password.h"
@@ -73,6 +74,7 @@ private:
     int diff();
     int report();
     int status();
+    int journal();
 
     // Opens the port, logs in and, with readAll, reads the configuration.
     int open(const QString& port, bool readAll);
@@ -102,6 +104,8 @@ int Ctl::run()
         return report();
     if (c == QLatin1String("status"))
         return status();
+    if (c == QLatin1String("journal"))
+        return journal();
     if (c.isEmpty())
         return fail(Exit::Usage, QString::fromUtf8("brak polecenia (kvrctl --help)"));
     return fail(Exit::Usage, QString::fromUtf8("nieznane polecenie %1 (kvrctl --help)").arg(c));
@@ -318,6 +322,14 @@ int Ctl::status()
     if (r == Exit::Interrupted && o_.watch && last)
         return Exit::Ok;
     return r ? sessionFailed(r) : Exit::Ok;
+}
+int Ctl::journal()
+{
+    if (o_.operands != QStringList { QStringLiteral("export") })
+        return fail(Exit::Usage, QString::fromUtf8("podaj, co zrobić z dziennikiem (kvrctl journal export)"));
+    QString error;
+    const int r = ExportJournal(o_, error);
+    return r ? fail(r, error) : Exit::Ok;
 }
 } // namespace
 

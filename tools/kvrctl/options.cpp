@@ -19,6 +19,14 @@ const ValueOption ValueOptions[] = {
     { "password-file", 0, &CtlOptions::passwordFile },
     { "pdf", 0, &CtlOptions::pdf },
     { "config", 0, &CtlOptions::config },
+    { "from", 0, &CtlOptions::from },
+    { "to", 0, &CtlOptions::to },
+    { "since", 0, &CtlOptions::since },
+    { "controller", 0, &CtlOptions::controller },
+    { "device", 0, &CtlOptions::device },
+    { "kind", 0, &CtlOptions::kind },
+    { "search", 0, &CtlOptions::search },
+    { "journal", 0, &CtlOptions::journal },
 };
 const FlagOption FlagOptions[] = {
     { "dry-run", 'n', &CtlOptions::dryRun },
@@ -103,9 +111,9 @@ QString HelpText()
     return QString::fromUtf8("Użycie: kvrctl POLECENIE [opcje]\n"
                              "\n"
                              "Polecenia programu KVRsoft dla kontrolera KVR-210 z wiersza poleceń: kopia\n"
-                             "konfiguracji, przywrócenie, porównanie, raport i podgląd stanu. Działa tak\n"
-                             "samo jak okno programu: ten sam port, logowanie, odczyt, zapis i opis\n"
-                             "konfiguracji.\n"
+                             "konfiguracji, przywrócenie, porównanie, raport, podgląd stanu i eksport\n"
+                             "dziennika zdarzeń. Działa tak samo jak okno programu: ten sam port,\n"
+                             "logowanie, odczyt, zapis, opis konfiguracji i dziennik.\n"
                              "\n"
                              "Polecenia:\n"
                              "  ports                 porty szeregowe, jak w oknie wyboru portu; najpierw\n"
@@ -118,12 +126,16 @@ QString HelpText()
                              "                        port:PORT (kontroler na linii)\n"
                              "  report ŹRÓDŁO         opis konfiguracji (plik .kvr albo port:PORT)\n"
                              "  status -p PORT        stan kontrolera\n"
+                             "  journal export        dziennik zdarzeń (strona \"Dziennik\") jako CSV, taki\n"
+                             "                        jak z okna; wybór zdarzeń jak filtry tej strony\n"
                              "\n"
                              "Opcje:\n"
                              "  -p, --port PORT       port: ścieżka urządzenia (/dev/ttyUSB0,\n"
                              "                        /dev/serial/by-id/...) albo COMn\n"
-                             "  -o, --output PLIK     plik wynikowy polecenia read; istniejący plik jest\n"
-                             "                        zastępowany dopiero po zapisaniu całego nowego\n"
+                             "  -o, --output PLIK     plik wynikowy poleceń read i journal export;\n"
+                             "                        istniejący plik jest zastępowany dopiero po\n"
+                             "                        zapisaniu całego nowego; journal export bez -o\n"
+                             "                        albo z -o - pisze na standardowe wyjście\n"
                              "  --password-file PLIK  hasło serwisowe: cztery cyfry szesnastkowe; plik\n"
                              "                        może czytać tylko jego właściciel (chmod 600)\n"
                              "  -n, --dry-run         write: tylko lista zmian, nic nie jest zapisywane\n"
@@ -137,6 +149,24 @@ QString HelpText()
                              "                        Ctrl+C\n"
                              "  --config PLIK         status: plik .kvr, z którego biorą się nazwy i typy\n"
                              "                        urządzeń w zdarzeniach radiowych\n"
+                             "  --from CZAS           journal export: zdarzenia od CZAS: RRRR-MM-DD albo\n"
+                             "                        \"RRRR-MM-DD GG:MM[:SS]\" (czas lokalny)\n"
+                             "  --to CZAS             journal export: zdarzenia przed CZAS; sama data\n"
+                             "                        to koniec tego dnia\n"
+                             "  --since OKRES         journal export: today (dziś) albo ostatnie 30m,\n"
+                             "                        24h, 7d\n"
+                             "  --controller NR       journal export: tylko kontroler o tym numerze\n"
+                             "                        seryjnym\n"
+                             "  --device URZĄDZENIE   journal export: część nazwy urządzenia albo jego\n"
+                             "                        numer seryjny\n"
+                             "  --kind RODZAJ[,...]   journal export: alarmy, usterki, sabotaz, radio,\n"
+                             "                        programowanie, polaczenie\n"
+                             "  --search TEKST        journal export: zdarzenia, których opis albo nazwa\n"
+                             "                        urządzenia zawiera TEKST (wielkość liter A-Z bez\n"
+                             "                        znaczenia)\n"
+                             "  --journal PLIK        journal export: inny plik dziennika niż journal.db\n"
+                             "                        w folderze danych programu; plik jest tylko\n"
+                             "                        czytany\n"
                              "  -h, --help            ten tekst\n"
                              "  -V, --version         wersja programu\n"
                              "\n"

@@ -11,6 +11,15 @@ struct CtlOptions {
     QString passwordFile;
     QString pdf;
     QString config; // status: the data file that names the devices
+    // journal export: the page's filters and another journal file
+    QString from;
+    QString to;
+    QString since;
+    QString controller;
+    QString device;
+    QString kind;
+    QString search;
+    QString journal;
     bool dryRun = false;
     bool yes = false;
     bool json = false;
