@@ -163,6 +163,10 @@ private slots:
         QTest::newRow("read into a missing folder") << QStringList { QStringLiteral("read"),
             QStringLiteral("--port"), QStringLiteral("/nonexistent/tty"), QStringLiteral("-o"),
             QStringLiteral("/nonexistent/site.kvr") };
+        QTest::newRow("server address without a port") << QStringList { QStringLiteral("status"),
+            QStringLiteral("--port"), QStringLiteral("socket://127.0.0.1") };
+        QTest::newRow("server address with an open bracket")
+            << QStringList { QStringLiteral("report"), QStringLiteral("port:rfc2217://[::1:4001") };
         QTest::newRow("diff of one") << QStringList { QStringLiteral("diff"), QStringLiteral("a.kvr") };
         QTest::newRow("report of a missing file")
             << QStringList { QStringLiteral("report"), QStringLiteral("/nonexistent/site.kvr") };
