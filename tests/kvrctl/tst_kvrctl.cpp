@@ -500,13 +500,7 @@ private slots:
         QVERIFY2(server.startError().isEmpty(), qPrintable(server.startError()));
         const QString port = telnet ? server.telnetName() : server.rawName();
 
-        QByteArray area(Mem::ConfigAreaSize, char(0xFF));
-        const QByteArray password = sim.dump(Mem::ServicePassword, Mem::ServicePasswordLength);
-        QCOMPARE(password.size(), Mem::ServicePasswordLength);
-        area.replace(Mem::ServicePassword - Mem::ConfigAreaStart, password.size(), password);
-        area.replace(0x40, 8, QByteArray::fromHex("0d000d0aff0dff00"));
-        for (int at = 0; at < area.size(); at += 128)
-            QVERIFY(sim.poke(Mem::ConfigAreaStart + at, area.mid(at, 128)));
+        QVERIFY(FillWithTelnetBytes(sim));
 
         const QString site = path(QStringLiteral("net-%1.kvr").arg(telnet));
         Run r = run({ QStringLiteral("read"), QStringLiteral("-p"), port, QStringLiteral("-o"), site });
