@@ -7,7 +7,8 @@
 //   bench_transfer [reads] [baud] [socket|rfc2217]   (defaults 5 and 4800;
 //                  baud 0 = unpaced; the third puts Debian's ser2net between
 //                  us and kvrsim, on loopback, and opens it by that network name)
-//   KVRSIM_LOG=FILE keeps kvrsim's log there for a closer look.
+//   KVRSIM_LOG=FILE keeps kvrsim's log there for a closer look;
+//   KVR_CHARDELAY=1 leaves ser2net's character delay on (its default).
 #include "link/comm64.h"
 #include "link/frame.h"
 #include "protocol/commandengine.h"
@@ -249,13 +250,16 @@ int main(int argc, char** argv)
             return 1;
         // ser2net by default holds what the line brings until it has been
         // quiet for two characters (up to 20 ms a reply): a server setting,
-        // switched off here so that the figures are ours.
+        // switched off here so that the figures are ours. KVR_CHARDELAY=1
+        // keeps the default, to see what it costs.
+        const bool chardelay = qEnvironmentVariableIntValue("KVR_CHARDELAY") != 0;
         config.write(
             QStringLiteral("%YAML 1.1\n---\nconnection: &kvrsim\n  accepter: %1tcp,127.0.0.1,%2\n"
-                           "  connector: serialdev,%3,4800n81,local\n  options:\n    chardelay: false\n")
+                           "  connector: serialdev,%3,4800n81,local\n%4")
                 .arg(network == QLatin1String("rfc2217") ? QStringLiteral("telnet(rfc2217),") : QString())
                 .arg(tcp)
                 .arg(portName)
+                .arg(chardelay ? QString() : QStringLiteral("  options:\n    chardelay: false\n"))
                 .toUtf8());
         config.close();
         server.setProcessChannelMode(QProcess::ForwardedChannels);

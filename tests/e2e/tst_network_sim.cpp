@@ -98,15 +98,7 @@ private slots:
         QVERIFY2(error.isEmpty(), qPrintable(error));
         SimProcess& sim = rig.sim;
 
-        // All 0xFF (every block's bytes and sums then carry IACs), the
-        // password kept so the login still works, and CR NUL / CR LF in data.
-        QByteArray area(Mem::ConfigAreaSize, char(0xFF));
-        const QByteArray password = sim.dump(Mem::ServicePassword, Mem::ServicePasswordLength);
-        QCOMPARE(password.size(), Mem::ServicePasswordLength);
-        area.replace(Mem::ServicePassword - Mem::ConfigAreaStart, password.size(), password);
-        area.replace(0x40, 8, QByteArray::fromHex("0d000d0aff0dff00"));
-        for (int at = 0; at < area.size(); at += 128)
-            QVERIFY(sim.poke(Mem::ConfigAreaStart + at, area.mid(at, 128)));
+        QVERIFY(FillWithTelnetBytes(sim));
 
         const QString port = telnet ? rig.server->telnetName() : rig.server->rawName();
         QVERIFY(rig.show(port));

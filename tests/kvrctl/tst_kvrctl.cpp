@@ -8,9 +8,11 @@
 #include "options.h"
 #include "password.h"
 #include "ptypair.h"
+#include "ser2netprocess.h"
 #include "simprocess.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -194,6 +196,10 @@ private slots:
         QTest::newRow("read into a missing folder") << QStringList { QStringLiteral("read"),
             QStringLiteral("--port"), QStringLiteral("/nonexistent/tty"), QStringLiteral("-o"),
             QStringLiteral("/nonexistent/site.kvr") };
+        QTest::newRow("server address without a port") << QStringList { QStringLiteral("status"),
+            QStringLiteral("--port"), QStringLiteral("socket://127.0.0.1") };
+        QTest::newRow("server address with an open bracket")
+            << QStringList { QStringLiteral("report"), QStringLiteral("port:rfc2217://[::1:4001") };
         QTest::newRow("diff of one") << QStringList { QStringLiteral("diff"), QStringLiteral("a.kvr") };
         QTest::newRow("report of a missing file")
             << QStringList { QStringLiteral("report"), QStringLiteral("/nonexistent/site.kvr") };
@@ -718,6 +724,115 @@ private slots:
             QCOMPARE(r.status, 2);
             QVERIFY2(r.err.contains(QStringLiteral("journal export")), qPrintable(r.err));
         }
+    static void schemes()
+    {
+        QTest::addColumn<bool>("telnet");
+        QTest::newRow("socket://") << false;
+        QTest::newRow("rfc2217://") << true;
+    }
+
+    void networkReadWrite_data() { schemes(); }
+
+    // Through a serial device server (ser2net on loopback): a memory full of
+    // 0xFF puts Telnet's IAC into every frame, and 0D 00 / 0D 0A are Telnet's
+    // line ends; the file and the controller must match byte for byte.
+    void networkReadWrite()
+    {
+        if (!Ser2NetProcess::available())
+            QSKIP("needs ser2net (scripts/kvr test installs it)");
+        QFETCH(bool, telnet);
+        SimProcess sim;
+        QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
+        Ser2NetProcess server(sim.portPath());
+        QVERIFY2(server.startError().isEmpty(), qPrintable(server.startError()));
+        const QString port = telnet ? server.telnetName() : server.rawName();
+
+        QVERIFY(FillWithTelnetBytes(sim));
+
+        const QString site = path(QStringLiteral("net-%1.kvr").arg(telnet));
+        Run r = run({ QStringLiteral("read"), QStringLiteral("-p"), port, QStringLiteral("-o"), site });
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QByteArray file = fileBytes(site);
+        QCOMPARE(file.mid(ConfigOffset + Mem::ConfigAreaStart, Mem::ConfigAreaSize).toHex(),
+            sim.dump(Mem::ConfigAreaStart, Mem::ConfigAreaSize).toHex());
+
+        const int at = 0x1300;
+        const QByteArray edit = QByteArray::fromHex("0d000d0a00ff0d0a0d");
+        file.replace(ConfigOffset + at, int(edit.size()), edit);
+        QVERIFY(writeBytes(site, file));
+        r = run({ QStringLiteral("write"), site, QStringLiteral("-p"), port, QStringLiteral("--yes") });
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QCOMPARE(sim.dump(at, int(edit.size())).toHex(), edit.toHex());
+        const int from = Mem::WriteStartModes, to = Mem::SyncFlags;
+        QCOMPARE(sim.dump(from, to - from).toHex(), file.mid(ConfigOffset + from, to - from).toHex());
+    }
+
+    void networkServerKilled_data() { schemes(); }
+
+    // The server dies in the middle of a read: the port's own end, not the
+    // engine's silence limit, ends it; status 3 with the reason, and a file
+    // already under the target name stays as it was.
+    void networkServerKilled()
+    {
+        if (!Ser2NetProcess::available())
+            QSKIP("needs ser2net (scripts/kvr test installs it)");
+        QFETCH(bool, telnet);
+        SimProcess sim({ QStringLiteral("--baud"), QStringLiteral("1200") }); // a read of some 10 s
+        QVERIFY2(!sim.portPath().isEmpty(), qPrintable(sim.startError()));
+        Ser2NetProcess server(sim.portPath());
+        QVERIFY2(server.startError().isEmpty(), qPrintable(server.startError()));
+        const QString port = telnet ? server.telnetName() : server.rawName();
+        const QString target = path(QStringLiteral("killed-%1.kvr").arg(telnet));
+        QVERIFY(writeBytes(target, "previous"));
+        QProcess p;
+        start(p, { QStringLiteral("read"), QStringLiteral("-p"), port, QStringLiteral("-o"), target });
+        QVERIFY(p.waitForStarted());
+        QTest::qWait(3000);
+        QCOMPARE(p.state(), QProcess::Running);
+        QElapsedTimer t;
+        t.start();
+        server.kill();
+        QVERIFY(p.waitForFinished(20000));
+        const qint64 took = t.elapsed();
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 3);
+        QVERIFY2(err.contains(QString::fromUtf8("serwer zakończył połączenie")), qPrintable(err));
+        QVERIFY2(took < 3000, qPrintable(QString::number(took)));
+        QCOMPARE(fileBytes(target), QByteArray("previous"));
+        const QString pattern = QFileInfo(target).fileName() + QLatin1Char('*');
+        QCOMPARE(QDir(home_.path()).entryList({ pattern }, QDir::Files | QDir::Hidden),
+            QStringList { QFileInfo(target).fileName() });
+    }
+
+    // Nobody listens, or a Telnet server never answers the option offer: the
+    // reason in words within the connect bound, status 3.
+    void networkUnreachable_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<QString>("words");
+        const QString refused = QString::fromUtf8("serwer odmówił połączenia");
+        QTest::newRow("socket:// refused") << "socket" << false << refused;
+        QTest::newRow("rfc2217:// refused") << "rfc2217" << false << refused;
+        QTest::newRow("rfc2217:// silent")
+            << "rfc2217" << true << QString::fromUtf8("brak odpowiedzi serwera w ciągu 3 s");
+    }
+
+    void networkUnreachable()
+    {
+        QFETCH(QString, scheme);
+        QFETCH(bool, silent);
+        QFETCH(QString, words);
+        SilentListener listener;
+        const int tcp = silent ? listener.port() : Ser2NetProcess::freePort();
+        QVERIFY(tcp > 0);
+        const QString port = QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(tcp);
+        QElapsedTimer t;
+        t.start();
+        const Run r = run({ QStringLiteral("status"), QStringLiteral("-p"), port });
+        QCOMPARE(r.status, 3);
+        QVERIFY2(r.err.contains(words) && r.err.contains(port), qPrintable(r.err));
+        QVERIFY2(t.elapsed() < (silent ? 6000 : 3000), qPrintable(QString::number(t.elapsed())));
     }
 
     void ports()

@@ -1,6 +1,8 @@
 #include "ser2netprocess.h"
 
 #include "childprocess.h"
+#include "config/memorymap.h"
+#include "simprocess.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -132,4 +134,18 @@ SilentListener::~SilentListener()
 {
     if (fd_ >= 0)
         ::close(fd_);
+}
+
+bool FillWithTelnetBytes(SimProcess& sim)
+{
+    QByteArray area(Mem::ConfigAreaSize, char(0xFF));
+    const QByteArray password = sim.dump(Mem::ServicePassword, Mem::ServicePasswordLength);
+    if (password.size() != Mem::ServicePasswordLength)
+        return false;
+    area.replace(Mem::ServicePassword - Mem::ConfigAreaStart, password.size(), password);
+    area.replace(0x40, 8, QByteArray::fromHex("0d000d0aff0dff00"));
+    for (int at = 0; at < area.size(); at += 128)
+        if (!sim.poke(Mem::ConfigAreaStart + at, area.mid(at, 128)))
+            return false;
+    return true;
 }

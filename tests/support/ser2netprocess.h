@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+class SimProcess;
+
 class Ser2NetProcess
 {
 public:
@@ -47,3 +49,8 @@ private:
     int fd_ = -1;
     int port_ = 0;
 };
+
+// Fills kvrsim's configuration area with what a Telnet layer must pass
+// untouched: 0xFF everywhere (an IAC in every frame's data, sum and length)
+// and CR NUL / CR LF in data. The service password stays, so logins work.
+bool FillWithTelnetBytes(SimProcess& sim);

@@ -4,6 +4,8 @@
 #include "ctlsession.h"
 #include "exitstatus.h"
 #include "journalexport.h"
+#include "link/comm64.h"
+#include "link/netportname.h"
 #include "link/portnames.h"
 #include "options.h"
 #include "password.h"
@@ -115,6 +117,11 @@ int Ctl::open(const QString& port, bool readAll)
 {
     if (port.isEmpty())
         return fail(Exit::Usage, QString::fromUtf8("podaj port (--port)"));
+    // A mistyped server address is the caller's to mend, found before the
+    // password is asked for.
+    QString problem;
+    if (IsNetworkPortName(port) && !ParseNetPortName(port, &problem))
+        return fail(Exit::Usage, TComm64::ProblemText(PortProblem::BadAddress, port, problem));
     if (!passwordChosen_) {
         const PasswordResult p = ChoosePassword(o_.passwordFile);
         if (!p.error.isEmpty())
