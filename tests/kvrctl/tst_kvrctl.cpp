@@ -724,6 +724,8 @@ private slots:
             QCOMPARE(r.status, 2);
             QVERIFY2(r.err.contains(QStringLiteral("journal export")), qPrintable(r.err));
         }
+    }
+
     static void schemes()
     {
         QTest::addColumn<bool>("telnet");
