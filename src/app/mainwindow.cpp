@@ -907,8 +907,9 @@ void TForm1::Wykres(const ShortBytes& frame)
         TS_wykr->Wykres(frame);
 }
 
-void TForm1::SirenDeleted(int sirenIndex, int progressValue)
+void TForm1::SirenDeleted(int sirenIndex, int progressValue, uint32_t serial)
 {
+    (void)serial;
     Journal->sirenDeleted(sirenIndex);
     Form_Delay->setMaximum(progressValue);
     if (QWidget* p = page("TS_SYG"))
