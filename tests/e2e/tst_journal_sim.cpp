@@ -69,7 +69,8 @@ private slots:
         const QStringList expected { QStringLiteral("IN1: spoczynek"), QStringLiteral("TMP: OK"),
             detector + QString::fromUtf8("sabotaż OK"), detector + QString::fromUtf8("FTB: słaba bateria"),
             detector + QString::fromUtf8("sabotaż naruszony"), QStringLiteral("TMP: otwarty"),
-            QStringLiteral("IN1: naruszone"), QString::fromUtf8("Połączono") };
+            QStringLiteral("IN1: naruszone"), QString::fromUtf8("Połączono"),
+            QString::fromUtf8("Logowanie: hasło przyjęte") };
         QTRY_VERIFY_WITH_TIMEOUT(JournalTexts(*page->model()).contains(expected.first()), 5000);
         const QStringList all = JournalTexts(*page->model());
         int at = -1;
@@ -82,6 +83,9 @@ private slots:
         QCOMPARE(tamperRow.event.deviceName, name);
         QCOMPARE(tamperRow.event.deviceSerial, serial);
         QCOMPARE(tamperRow.event.controller, form.Identity.serial);
+        // The login names its controller before any status reply does.
+        const JournalRow& loginRow = page->model()->rowAt(int(all.indexOf(expected.last())));
+        QCOMPARE(loginRow.event.controller, form.Identity.serial);
 
         // The kind filter and its export: exactly the tamper rows.
         page->CB_rodzaj->setCurrentText(QString::fromUtf8("Sabotaż"));
