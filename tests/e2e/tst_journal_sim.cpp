@@ -5,6 +5,7 @@
 // KVR_JOURNAL_SHOTS=1 keeps the window running for three minutes first, so
 // that the radio history has minutes to show.
 #include "app/mainwindow.h"
+#include "config/deviceplacement.h"
 #include "journal/journalservice.h"
 #include "journalrows.h"
 #include "messageanswerer.h"
@@ -105,7 +106,27 @@ private slots:
             QVERIFY2(lines[i + 1].endsWith(QLatin1Char(';') + JournalQuery::CsvField(tamper[i])),
                 qPrintable(lines[i + 1]));
 
+        // A detector put in a free slot as the wizard puts it is enrolled
+        // once the write has taken it to the controller.
         page->CB_rodzaj->setCurrentIndex(0);
+        const QStringList free = form.Memory.FreeSlots(KindDetector);
+        QVERIFY(!free.isEmpty());
+        constexpr uint32_t NewSerial = 7654321;
+        QVERIFY(PlaceDevice(form.Memory, form.Names, KindDetector, 0, free.first().toInt(),
+            QString::fromUtf8("Garaż"), NewSerial));
+        const int newSlot = free.first().toInt() - 1;
+        form.TB_WRClick();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !form.Memory.Differs(ControllerMemory::SlotAddress(KindDetector, newSlot), 4), 15000);
+        const QString enrolled
+            = QString::fromUtf8("Dodano urządzenie: Czujka nr %1, \"Garaż\"").arg(free.first());
+        QTRY_VERIFY_WITH_TIMEOUT(JournalTexts(*page->model()).contains(enrolled), 5000);
+        const JournalRow& enrolledRow
+            = page->model()->rowAt(int(JournalTexts(*page->model()).indexOf(enrolled)));
+        QCOMPARE(enrolledRow.event.deviceSerial, NewSerial);
+        QCOMPARE(enrolledRow.event.slot, newSlot);
+        QCOMPARE(enrolledRow.event.category(), JournalCategory::Programming);
+
         page->CB_czas->setCurrentText(QStringLiteral("Ostatnie 24 h"));
         page->CB_radio->setCurrentIndex(std::max(0, page->CB_radio->findData(serial)));
         QTest::qWait(300);
