@@ -20,6 +20,7 @@ const QString RecordText = QString::fromUtf8("&Zapisuj zdarzenia w dzienniku");
 const QString KeepText = QStringLiteral("&Przechowuj zdarzenia przez:");
 const QString KeepName = QStringLiteral("Przechowuj zdarzenia przez (dni)");
 const QString DaysSuffix = QStringLiteral(" dni");
+const QString DaySuffix = QString::fromUtf8(" dzień");
 const QString FileText = QStringLiteral("P&lik dziennika:");
 const QString SizeText = QStringLiteral("&Rozmiar pliku:");
 const QString NoFileText = QStringLiteral("brak pliku");
@@ -48,6 +49,8 @@ JournalSettingsDialog::JournalSettingsDialog(JournalService& service, QWidget* p
     SE_dni->setObjectName(QStringLiteral("SE_dni"));
     SE_dni->setRange(JournalSettings::MinRetentionDays, JournalSettings::MaxRetentionDays);
     SE_dni->setSuffix(DaysSuffix);
+    connect(SE_dni, &QSpinBox::valueChanged, this,
+        [this](int days) { SE_dni->setSuffix(days == 1 ? DaySuffix : DaysSuffix); });
     SE_dni->setAccessibleName(KeepName);
     // The file's folder is long: the field shows it whole and can be copied.
     ED_plik = new QLineEdit(this);
