@@ -169,19 +169,31 @@ private slots:
         page.resize(900, 600);
         showActive(page);
         // Switched on from the dialog, the page reads the new file.
-        // The dialog is modal: it is worked from a timer while it runs.
+        // The dialog is modal: it is worked from a timer while it runs, once
+        // it is the active window (keys reach mnemonics only there); a
+        // dialog that does not get there is closed, so the test fails
+        // rather than hangs.
         bool seen = false;
+        int ticks = 0;
         QTimer poll;
         poll.setInterval(50);
         connect(&poll, &QTimer::timeout, this, [&] {
             auto* d = qobject_cast<JournalSettingsDialog*>(QApplication::activeModalWidget());
             if (!d)
                 return;
+            if (++ticks > 200) {
+                d->reject();
+                return;
+            }
+            if (!d->isActiveWindow()) {
+                d->activateWindow();
+                return;
+            }
             if (!seen) {
                 seen = !d->CB_dziennik->isChecked();
                 QTest::keyClick(d, Qt::Key_Z, Qt::AltModifier);
             } else if (d->CB_dziennik->isChecked()) {
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                QTest::keyClick(d, Qt::Key_Return);
             }
         });
         poll.start();
