@@ -120,7 +120,7 @@ public:
     void LevelReply(const ShortBytes&) override { }
     void RfLevel(uint8_t) override { }
     void Wykres(const ShortBytes&) override { }
-    void SirenDeleted(int, int) override { }
+    void SirenDeleted(int, int, uint32_t) override { }
     ShortBytes RawCommand() override { return ShortBytes { 0x02 }; }
 };
 

@@ -131,6 +131,8 @@ TForm1::TForm1(Settings& settings, const QStringList& arguments, const QString& 
     col->addWidget(PanelProgress);
     Journal = new JournalService(settings_, Identity, Memory, Names, Engine.Transfer, this);
     connect(Journal, &JournalService::notice, this, &TForm1::showRadioEvent);
+    Engine.Conn.LoginDone
+        = [this](LoginOutcome outcome, uint32_t serial) { Journal->login(outcome, serial); };
     buildPages();
     col->addWidget(PageControl1, 1);
     buildStatusBar();
@@ -907,9 +909,9 @@ void TForm1::Wykres(const ShortBytes& frame)
         TS_wykr->Wykres(frame);
 }
 
-void TForm1::SirenDeleted(int sirenIndex, int progressValue)
+void TForm1::SirenDeleted(int sirenIndex, int progressValue, uint32_t serial)
 {
-    Journal->sirenDeleted(sirenIndex);
+    Journal->sirenDeleted(sirenIndex, serial);
     Form_Delay->setMaximum(progressValue);
     if (QWidget* p = page("TS_SYG"))
         if (auto* grid = p->findChild<QWidget*>(QStringLiteral("SG_syg")))

@@ -168,7 +168,7 @@ public:
     void LevelReply(const ShortBytes& payload) override;
     void RfLevel(uint8_t level) override;
     void Wykres(const ShortBytes& frame) override;
-    void SirenDeleted(int sirenIndex, int progressValue) override;
+    void SirenDeleted(int sirenIndex, int progressValue, uint32_t serial) override;
     ShortBytes RawCommand() override { return tests_->RawCommand(); }
 
     // StatusPanelHost

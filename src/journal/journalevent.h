@@ -41,7 +41,8 @@ enum class JournalCode : uint16_t {
     PortOpenFailed = 33,
     Connected = 34,
     LinkLost = 35,
-    Login = 36,
+    Login = 36, // accepted
+    LoginRefused = 37,
     ReadStarted = 40,
     ReadFinished = 41,
     ReadFailed = 42,

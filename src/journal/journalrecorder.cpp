@@ -57,6 +57,15 @@ void JournalRecorder::note(JournalCode code, const QString& detail)
     sink_.add(event(code, LinkEventText(code, detail)));
 }
 
+void JournalRecorder::login(bool accepted, uint32_t serial)
+{
+    now_ = clock_();
+    const JournalCode code = accepted ? JournalCode::Login : JournalCode::LoginRefused;
+    JournalEvent e = event(code, LinkEventText(code));
+    e.controller = serial;
+    sink_.add(e);
+}
+
 void JournalRecorder::deviceNote(JournalCode code, int kind, int slot, uint32_t serial, const QString& name)
 {
     now_ = clock_();

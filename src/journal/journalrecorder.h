@@ -31,6 +31,8 @@ public:
     void levels(const ShortBytes& payload);
     // Link and programming events.
     void note(JournalCode code, const QString& detail = QString());
+    // A login's outcome; its reply names the controller before a status does.
+    void login(bool accepted, uint32_t serial);
     // A device event (enrolment, deletion).
     void deviceNote(JournalCode code, int kind, int slot, uint32_t serial, const QString& name);
     // Hands over the level minutes still open.

@@ -12,11 +12,11 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <algorithm>
 
 namespace
 {
-const QString EnabledSetting = QStringLiteral("Dziennik");
-const QString RetentionSetting = QStringLiteral("DziennikDni");
 // A write's changes in one event: enough to see what was done, bounded.
 constexpr int MaxChangesListed = 40;
 } // namespace
@@ -39,28 +39,74 @@ JournalService::~JournalService()
     sink_.to = nullptr;
 }
 
-int JournalService::retentionDays() const
+QString JournalService::filePath() const
 {
-    const std::optional<int32_t> days = settings_.ReadSettingInt(Settings::Key(), RetentionSetting);
-    // A damaged value keeps the default rather than prune everything.
-    return days && *days > 0 ? *days : Journal::DefaultRetentionDays;
+    if (settings_.DataFolder().isEmpty())
+        return QString();
+    return QDir(settings_.DataFolder()).filePath(JournalStore::FileName());
+}
+
+qint64 JournalService::fileSize() const
+{
+    const QFileInfo file(filePath());
+    if (filePath().isEmpty() || !file.exists())
+        return -1;
+    return file.size() + QFileInfo(file.filePath() + QStringLiteral("-wal")).size();
+}
+
+void JournalService::tell(const QString& text)
+{
+    notice_ = text;
+    settingsNotice_ = false;
+    emit notice(text);
 }
 
 void JournalService::start()
 {
     if (journal_ || settings_.DataFolder().isEmpty())
         return;
-    const std::optional<int32_t> enabled = settings_.ReadSettingInt(Settings::Key(), EnabledSetting);
-    if (enabled && *enabled == 0)
+    const JournalSettings chosen = JournalSettings::read(settings_);
+    if (!chosen.problems.isEmpty()) {
+        tell(chosen.problems.join(QLatin1Char(' ')));
+        settingsNotice_ = true;
+    }
+    if (!chosen.enabled)
         return;
-    path_ = QDir(settings_.DataFolder()).filePath(JournalStore::FileName());
-    journal_ = std::make_unique<Journal>(path_, retentionDays());
-    connect(journal_.get(), &Journal::notice, this, [this](const QString& text) {
-        notice_ = text;
-        emit notice(text);
-    });
+    path_ = filePath();
+    journal_ = std::make_unique<Journal>(path_, chosen.retentionDays);
+    connect(journal_.get(), &Journal::notice, this, &JournalService::tell);
     connect(journal_.get(), &Journal::committed, this, &JournalService::committed);
     sink_.to = journal_.get();
+}
+
+void JournalService::stop()
+{
+    if (!journal_)
+        return;
+    recorder_.finishLevels();
+    sink_.to = nullptr;
+    // Writes what was collected and waits for the writer.
+    journal_.reset();
+}
+
+void JournalService::apply(const JournalSettings& wanted)
+{
+    JournalSettings chosen = wanted;
+    chosen.retentionDays = std::clamp(
+        chosen.retentionDays, JournalSettings::MinRetentionDays, JournalSettings::MaxRetentionDays);
+    chosen.write(settings_);
+    if (settingsNotice_ || (chosen.enabled && journal_ && !journal_->writing()))
+        tell(QString());
+    if (!chosen.enabled) {
+        stop();
+        return;
+    }
+    if (journal_ && journal_->writing()) {
+        journal_->setRetentionDays(chosen.retentionDays);
+        return;
+    }
+    stop();
+    start();
 }
 
 void JournalService::STATupdate(const ShortBytes& frame)
@@ -84,6 +130,7 @@ void JournalService::progressSet(int min)
         return;
     }
     running_ = Transfer::Write;
+    written_ = deviceChanges();
     const QList<ReportChange> changes
         = DiffReports(DescribeConfiguration(identity_, memory_.ModuleCopy, names_),
             DescribeConfiguration(identity_, memory_.ConfigImage, names_), false);
@@ -103,23 +150,56 @@ void JournalService::progressCleared()
     if (running_ == Transfer::None)
         return;
     // Both ends of a complete transfer set the address back to 0 first.
-    if (transfer_.XferAddr == 0)
+    if (transfer_.XferAddr == 0) {
         recorder_.note(running_ == Transfer::Read ? JournalCode::ReadFinished : JournalCode::WriteFinished);
-    else
+        if (running_ == Transfer::Write)
+            for (const DeviceChange& d : written_)
+                recorder_.deviceNote(d.code, d.kind, d.slot, d.serial, d.name);
+    } else {
         transferFailed(QString());
+    }
+    written_.clear();
     running_ = Transfer::None;
+}
+
+std::vector<JournalService::DeviceChange> JournalService::deviceChanges() const
+{
+    std::vector<DeviceChange> out;
+    for (int kind = KindRemote; kind <= KindSiren; ++kind)
+        for (int slot = 0; slot < ControllerMemory::SlotCount(kind); ++slot) {
+            const uint16_t at = ControllerMemory::SlotAddress(kind, slot);
+            const uint32_t had = ReadSerial(memory_.ModuleCopy, at);
+            const uint32_t gets = ReadSerial(memory_.ConfigImage, at);
+            if (had == gets)
+                continue;
+            // A name stays with its serial: the old one's from the controller's copy.
+            if (had != 0)
+                out.push_back({ JournalCode::DeviceDeleted, kind, slot, had,
+                    names_.SlotName(kind, slot, memory_.ModuleCopy) });
+            if (gets != 0)
+                out.push_back({ JournalCode::DeviceEnrolled, kind, slot, gets,
+                    names_.SlotName(kind, slot, memory_.ConfigImage) });
+        }
+    return out;
 }
 
 void JournalService::transferFailed(const QString& why)
 {
     recorder_.note(running_ == Transfer::Read ? JournalCode::ReadFailed : JournalCode::WriteFailed, why);
     running_ = Transfer::None;
+    written_.clear();
 }
 
-void JournalService::sirenDeleted(int sirenIndex)
+void JournalService::sirenDeleted(int sirenIndex, uint32_t serial)
 {
-    recorder_.deviceNote(JournalCode::DeviceDeleted, KindSiren, sirenIndex, 0,
-        names_.SlotName(KindSiren, sirenIndex, memory_.ConfigImage));
+    // Both images hold 0 there by now; the name is found by the serial.
+    recorder_.deviceNote(
+        JournalCode::DeviceDeleted, KindSiren, sirenIndex, serial, names_.NameText(KindSiren, serial));
+}
+
+void JournalService::login(LoginOutcome outcome, uint32_t serial)
+{
+    recorder_.login(outcome == LoginOutcome::Accepted, serial);
 }
 
 void JournalService::portOpened(const QString& name)

@@ -29,6 +29,15 @@ QString JournalNoticeText(JournalNotice notice, const QString& detail)
     return QString();
 }
 
+QString JournalSettingProblemText(const QString& name, const QString& value, int min, int max)
+{
+    return QString::fromUtf8("Błędna wartość ustawienia \"%1\": \"%2\" (dozwolone od %3 do %4). "
+                             "Przyjęto wartość domyślną.")
+        .arg(name, value.left(40))
+        .arg(min)
+        .arg(max);
+}
+
 QString JournalCategoryText(JournalCategory category)
 {
     switch (category) {
@@ -90,7 +99,8 @@ QString LinkEventText(JournalCode code, const QString& detail)
     case JournalCode::PortOpenFailed: t = QString::fromUtf8("Nie można otworzyć portu"); break;
     case JournalCode::Connected: t = QString::fromUtf8("Połączono"); break;
     case JournalCode::LinkLost: t = Connection::NoLinkText(); break;
-    case JournalCode::Login: t = QStringLiteral("Logowanie"); break;
+    case JournalCode::Login: t = QString::fromUtf8("Logowanie: hasło przyjęte"); break;
+    case JournalCode::LoginRefused: t = QString::fromUtf8("Logowanie: błędne hasło serwisowe"); break;
     case JournalCode::ReadStarted: t = QStringLiteral("Odczyt: start"); break;
     case JournalCode::ReadFinished: t = QStringLiteral("Odczyt: zakończony"); break;
     case JournalCode::ReadFailed: t = QString::fromUtf8("Odczyt: przerwany"); break;
@@ -128,6 +138,7 @@ JournalCategory CategoryOf(JournalCode code)
     case JournalCode::LinkTroubleSet:
     case JournalCode::LinkTroubleCleared: return JournalCategory::Radio;
     case JournalCode::Login:
+    case JournalCode::LoginRefused:
     case JournalCode::ReadStarted:
     case JournalCode::ReadFinished:
     case JournalCode::ReadFailed:

@@ -10,6 +10,10 @@
 enum class JournalNotice { CannotOpen, SetAside, DiskFull, WriteFailed };
 QString JournalNoticeText(JournalNotice notice, const QString& detail);
 
+// A damaged journal setting: its name, the stored text, the allowed range;
+// the default is taken meanwhile.
+QString JournalSettingProblemText(const QString& name, const QString& value, int min, int max);
+
 // "Alarmy i wyjścia", "Usterki", ...
 QString JournalCategoryText(JournalCategory category);
 

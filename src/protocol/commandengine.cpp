@@ -417,9 +417,12 @@ void CommandEngine::replyAction(const ShortBytes& payload, const ShortBytes& fra
         break;
     case Cmd::DeleteSiren: {
         const int index = payload[1];
-        if (index <= 3)
+        uint32_t serial = 0;
+        if (index <= 3) {
+            serial = ReadSerial(memory_.ModuleCopy, Mem::SirenSerials + 4 * index);
             WriteSerial(0, memory_.ModuleCopy, Mem::SirenSerials + 4 * index);
-        host_.SirenDeleted(index, payload[2]);
+        }
+        host_.SirenDeleted(index, payload[2], serial);
         finished();
         break;
     }

@@ -72,6 +72,8 @@ void Connection::LoginReply(const ShortBytes& payload)
         engine_.PollTurn();
         engine_.Transfer.DataLoaded = false;
         engine_.MsgTimer.start();
+        if (LoginDone)
+            LoginDone(LoginOutcome::Accepted, serial);
     }
 }
 
@@ -99,11 +101,14 @@ void Connection::refused(uint32_t serial)
         engine_.PollTurn();
         return;
     }
-    giveUp();
+    giveUp(serial);
 }
 
-void Connection::giveUp()
+void Connection::giveUp(uint32_t serial)
 {
+    // Recorded before the warning, which waits for the user.
+    if (LoginDone)
+        LoginDone(LoginOutcome::Refused, serial);
     engine_.host().MessageDlg(RefusedText(), MsgKind::Warning, MsgButtons::Ok);
     engine_.PendingCommand = ShortBytes { Cmd::Halt };
 }

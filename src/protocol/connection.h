@@ -29,6 +29,11 @@ struct LoginFiles {
     std::function<bool(const QString& name)> load;
 };
 
+// What became of a login, for whoever keeps a record (the journal): the
+// accepted one and the refusal the user is finally told of; tries with
+// another password on the way are not outcomes. The password is not passed.
+enum class LoginOutcome { Accepted, Refused };
+
 class Connection
 {
 public:
@@ -39,6 +44,7 @@ public:
     bool Connected = false;
     bool LookupRestart = true;
     LoginFiles Files;
+    std::function<void(LoginOutcome outcome, uint32_t serial)> LoginDone;
 
     // The password a not-connected state returns to (from the settings).
     void SetInitialPassword(const ShortBytes& password)
@@ -72,7 +78,7 @@ public:
 
 private:
     void refused(uint32_t serial);
-    void giveUp();
+    void giveUp(uint32_t serial);
 
     CommandEngine& engine_;
 };

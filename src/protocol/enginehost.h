@@ -62,7 +62,8 @@ public:
     virtual void LevelReply(const ShortBytes& payload) = 0; // replies 06 and 07, LevelTable
     virtual void RfLevel(uint8_t level) = 0; // reply 08, the RF level chart
     virtual void Wykres(const ShortBytes& frame) = 0; // reply 0B, whole frame
-    virtual void SirenDeleted(int sirenIndex, int progressValue) = 0; // reply 20, after ModuleCopy is cleared
+    // Reply 20, after ModuleCopy is cleared; serial is what the slot held (0 for no slot).
+    virtual void SirenDeleted(int sirenIndex, int progressValue, uint32_t serial) = 0;
 
     // "TX only": the raw-command edit box cleaned and converted like SendCmd.
     virtual ShortBytes RawCommand() = 0;

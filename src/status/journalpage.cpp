@@ -5,6 +5,7 @@
 #include "journal/journaltexts.h"
 #include "protocol/enginehost.h"
 #include "status/journalmodel.h"
+#include "status/journalsettingsdialog.h"
 #include "status/levelhistorychart.h"
 #include "words/texts.h"
 #include "words/texts_configreport.h"
@@ -143,6 +144,9 @@ JournalPage::JournalPage(const PageContext& context, JournalService& service, QW
     BB_pdf->setObjectName(QStringLiteral("BB_pdf"));
     radioRow->addWidget(BB_csv);
     radioRow->addWidget(BB_pdf);
+    BB_ustawienia = new QPushButton(QStringLiteral("Us&tawienia dziennika..."), radio);
+    BB_ustawienia->setObjectName(QStringLiteral("BB_ustawienia"));
+    radioRow->addWidget(BB_ustawienia);
     Chart_radio = new LevelHistoryChart(radio);
     Chart_radio->setObjectName(QStringLiteral("Chart_radio"));
     radioCol->addWidget(Chart_radio, 1);
@@ -181,7 +185,17 @@ JournalPage::JournalPage(const PageContext& context, JournalService& service, QW
         if (!path.isEmpty() && !exportPdf(path))
             context_.host.MessageDlg(ExportFailed.arg(path), MsgKind::Error, MsgButtons::Ok);
     });
-    connect(&service_, &JournalService::committed, model_, &JournalModel::takeNewer);
+    connect(BB_ustawienia, &QPushButton::clicked, this, [this] {
+        JournalSettingsDialog dialog(service_, this);
+        dialog.exec();
+        // A journal switched on just now has a file to show.
+        refresh();
+    });
+    // The first commit of a new file is the first moment it can be read.
+    connect(&service_, &JournalService::committed, this, [this] {
+        if (openReader())
+            model_->takeNewer();
+    });
     connect(&service_, &JournalService::notice, Label_stan, &QLabel::setText);
 }
 

@@ -45,6 +45,7 @@ public:
     QLineEdit* ED_szukaj = nullptr;
     QPushButton* BB_csv = nullptr;
     QPushButton* BB_pdf = nullptr;
+    QPushButton* BB_ustawienia = nullptr;
     QTableView* SG_dziennik = nullptr;
     QComboBox* CB_radio = nullptr;
     LevelHistoryChart* Chart_radio = nullptr;

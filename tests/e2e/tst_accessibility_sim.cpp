@@ -19,6 +19,7 @@
 #include "simprocess.h"
 #include "simwindow.h"
 #include "status/diagpage.h"
+#include "status/journalpage.h"
 #include "status/lamp.h"
 #include "status/statuspanel.h"
 #include "windowenv.h"
@@ -315,6 +316,12 @@ private slots:
             [&] { form.findChild<QAction*>(QStringLiteral("Porownaj1"))->trigger(); });
         readOpened(h, QStringLiteral("about box"),
             [&] { form.findChild<QAction*>(QStringLiteral("O1"))->trigger(); });
+        auto* journal = qobject_cast<JournalPage*>(form.page("TS_dziennik"));
+        QVERIFY(journal);
+        form.PageControl1->setCurrentWidget(journal);
+        focusOn(journal->BB_ustawienia);
+        readOpened(h, QStringLiteral("journal settings"),
+            [&] { QTest::keyClick(journal->BB_ustawienia, Qt::Key_Space); });
 
         // Each kind of message box.
         const struct {

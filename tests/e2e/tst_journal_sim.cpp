@@ -5,6 +5,7 @@
 // KVR_JOURNAL_SHOTS=1 keeps the window running for three minutes first, so
 // that the radio history has minutes to show.
 #include "app/mainwindow.h"
+#include "config/deviceplacement.h"
 #include "journal/journalservice.h"
 #include "journalrows.h"
 #include "messageanswerer.h"
@@ -69,7 +70,8 @@ private slots:
         const QStringList expected { QStringLiteral("IN1: spoczynek"), QStringLiteral("TMP: OK"),
             detector + QString::fromUtf8("sabotaż OK"), detector + QString::fromUtf8("FTB: słaba bateria"),
             detector + QString::fromUtf8("sabotaż naruszony"), QStringLiteral("TMP: otwarty"),
-            QStringLiteral("IN1: naruszone"), QString::fromUtf8("Połączono") };
+            QStringLiteral("IN1: naruszone"), QString::fromUtf8("Połączono"),
+            QString::fromUtf8("Logowanie: hasło przyjęte") };
         QTRY_VERIFY_WITH_TIMEOUT(JournalTexts(*page->model()).contains(expected.first()), 5000);
         const QStringList all = JournalTexts(*page->model());
         int at = -1;
@@ -82,6 +84,9 @@ private slots:
         QCOMPARE(tamperRow.event.deviceName, name);
         QCOMPARE(tamperRow.event.deviceSerial, serial);
         QCOMPARE(tamperRow.event.controller, form.Identity.serial);
+        // The login names its controller before any status reply does.
+        const JournalRow& loginRow = page->model()->rowAt(int(all.indexOf(expected.last())));
+        QCOMPARE(loginRow.event.controller, form.Identity.serial);
 
         // The kind filter and its export: exactly the tamper rows.
         page->CB_rodzaj->setCurrentText(QString::fromUtf8("Sabotaż"));
@@ -101,7 +106,27 @@ private slots:
             QVERIFY2(lines[i + 1].endsWith(QLatin1Char(';') + JournalQuery::CsvField(tamper[i])),
                 qPrintable(lines[i + 1]));
 
+        // A detector put in a free slot as the wizard puts it is enrolled
+        // once the write has taken it to the controller.
         page->CB_rodzaj->setCurrentIndex(0);
+        const QStringList free = form.Memory.FreeSlots(KindDetector);
+        QVERIFY(!free.isEmpty());
+        constexpr uint32_t NewSerial = 7654321;
+        QVERIFY(PlaceDevice(form.Memory, form.Names, KindDetector, 0, free.first().toInt(),
+            QString::fromUtf8("Garaż"), NewSerial));
+        const int newSlot = free.first().toInt() - 1;
+        form.TB_WRClick();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !form.Memory.Differs(ControllerMemory::SlotAddress(KindDetector, newSlot), 4), 15000);
+        const QString enrolled
+            = QString::fromUtf8("Dodano urządzenie: Czujka nr %1, \"Garaż\"").arg(free.first());
+        QTRY_VERIFY_WITH_TIMEOUT(JournalTexts(*page->model()).contains(enrolled), 5000);
+        const JournalRow& enrolledRow
+            = page->model()->rowAt(int(JournalTexts(*page->model()).indexOf(enrolled)));
+        QCOMPARE(enrolledRow.event.deviceSerial, NewSerial);
+        QCOMPARE(enrolledRow.event.slot, newSlot);
+        QCOMPARE(enrolledRow.event.category(), JournalCategory::Programming);
+
         page->CB_czas->setCurrentText(QStringLiteral("Ostatnie 24 h"));
         page->CB_radio->setCurrentIndex(std::max(0, page->CB_radio->findData(serial)));
         QTest::qWait(300);

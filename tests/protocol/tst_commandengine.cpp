@@ -407,6 +407,8 @@ private slots:
         EngineHarness h;
         for (int a = Mem::SirenSerials; a < Mem::SirenSerials + 16; ++a)
             h.memory.ModuleCopy[size_t(a)] = 0x11;
+        const uint32_t held = index <= 3 ? ReadSerial(h.memory.ModuleCopy, Mem::SirenSerials + 4 * index) : 0;
+        QVERIFY(index > 3 || held != 0);
         h.engine.ForceCommand(ShortBytes { Cmd::DeleteSiren, uint8_t(index) });
         h.tick();
         h.reply({ 0x20, uint8_t(index), 40 });
@@ -415,6 +417,8 @@ private slots:
             QCOMPARE(h.memory.ModuleCopy[size_t(a)], uint8_t(cleared ? 0 : 0x11));
         }
         QCOMPARE(h.host.sirensDeleted, (QList<std::pair<int, int>> { { index, 40 } }));
+        // The serial it held, for the record; no slot held none.
+        QCOMPARE(h.host.deletedSirenSerials, QList<uint32_t> { held });
         QCOMPARE(h.lastSent(), hex("02"));
     }
 

@@ -236,6 +236,44 @@ private slots:
         QVERIFY(h.host.messages.isEmpty());
     }
 
+    // Only what became of the login is told, never a try on the way.
+    void outcomeTold_data()
+    {
+        QTest::addColumn<bool>("imageHasSentPassword");
+        QTest::addColumn<QList<int>>("results");
+        QTest::addColumn<QStringList>("told");
+        const QString ok = QStringLiteral("accepted 66051");
+        const QString no = QStringLiteral("refused 66051");
+        QTest::newRow("accepted") << false << QList<int> { 19 } << QStringList { ok };
+        QTest::newRow("image password accepted") << false << QList<int> { 18, 19 } << QStringList { ok };
+        QTest::newRow("image password refused too") << false << QList<int> { 18, 18 } << QStringList { no };
+        QTest::newRow("image has the same password") << true << QList<int> { 18 } << QStringList { no };
+        QTest::newRow("other result") << false << QList<int> { 0x20 } << QStringList {};
+    }
+
+    void outcomeTold()
+    {
+        QFETCH(bool, imageHasSentPassword);
+        QFETCH(QList<int>, results);
+        QFETCH(QStringList, told);
+        LoginFixture f;
+        f.wire();
+        EngineHarness& h = f.h;
+        setPassword(h.memory.ConfigImage,
+            imageHasSentPassword ? std::array<uint8_t, 4> { 7, 2, 0x0E, 4 }
+                                 : std::array<uint8_t, 4> { 9, 9, 9, 9 });
+        QStringList heard;
+        h.engine.Conn.LoginDone = [&](LoginOutcome outcome, uint32_t serial) {
+            heard << (outcome == LoginOutcome::Accepted ? QStringLiteral("accepted %1")
+                                                        : QStringLiteral("refused %1"))
+                         .arg(serial);
+        };
+        f.reachLogin();
+        for (int result : results)
+            h.reply({ 0x05, uint8_t(result), uint8_t(Serial >> 16), uint8_t(Serial >> 8), uint8_t(Serial) });
+        QCOMPARE(heard, told);
+    }
+
     void loginRequestLayout_data()
     {
         QTest::addColumn<ShortBytes>("password");

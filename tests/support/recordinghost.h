@@ -31,6 +31,7 @@ public:
     QList<ShortBytes> traceA0, trace90, newDevice, levels, charts;
     QList<int> rfLevels;
     QList<std::pair<int, int>> sirensDeleted;
+    QList<uint32_t> deletedSirenSerials;
     QList<std::pair<int, int>> pbarSets;
     QList<int> pbarPositions;
     int pbarClears = 0;
@@ -106,6 +107,10 @@ public:
     void LevelReply(const ShortBytes& p) override { levels << p; }
     void RfLevel(uint8_t level) override { rfLevels << level; }
     void Wykres(const ShortBytes& frame) override { charts << frame; }
-    void SirenDeleted(int index, int progress) override { sirensDeleted << std::pair { index, progress }; }
+    void SirenDeleted(int index, int progress, uint32_t serial) override
+    {
+        sirensDeleted << std::pair { index, progress };
+        deletedSirenSerials << serial;
+    }
     ShortBytes RawCommand() override { return rawCommand; }
 };
