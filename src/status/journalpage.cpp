@@ -73,8 +73,8 @@ JournalPage::JournalPage(const PageContext& context, JournalService& service, QW
         e->setCalendarPopup(true);
         e->setEnabled(false);
     }
-    labelled(QStringLiteral("&od:"), DT_od);
-    labelled(QStringLiteral("d&o:"), DT_do);
+    labelled(QStringLiteral("o&d:"), DT_od);
+    labelled(QStringLiteral("do:"), DT_do); // d and o are taken: Tab from "od" reaches it
     CB_kontroler = new QComboBox(this);
     CB_kontroler->setObjectName(QStringLiteral("CB_kontroler"));
     CB_kontroler->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -85,7 +85,7 @@ JournalPage::JournalPage(const PageContext& context, JournalService& service, QW
     ED_urzadzenie->setObjectName(QStringLiteral("ED_urzadzenie"));
     ED_urzadzenie->setPlaceholderText(QStringLiteral("nazwa lub nr seryjny"));
     ED_urzadzenie->setMinimumWidth(fontMetrics().horizontalAdvance(ED_urzadzenie->placeholderText()) + 24);
-    labelled(QString::fromUtf8("&Urządzenie:"), ED_urzadzenie);
+    labelled(QString::fromUtf8("Ur&ządzenie:"), ED_urzadzenie);
     CB_rodzaj = new QComboBox(this);
     CB_rodzaj->setObjectName(QStringLiteral("CB_rodzaj"));
     CB_rodzaj->addItem(QStringLiteral("Wszystkie rodzaje"), 0u);
@@ -138,9 +138,9 @@ JournalPage::JournalPage(const PageContext& context, JournalService& service, QW
     radioRow->addWidget(radioLabel);
     radioRow->addWidget(CB_radio);
     radioRow->addStretch(1);
-    BB_csv = new QPushButton(QStringLiteral("Eksport &CSV..."), radio);
+    BB_csv = new QPushButton(QStringLiteral("Eksport CS&V..."), radio);
     BB_csv->setObjectName(QStringLiteral("BB_csv"));
-    BB_pdf = new QPushButton(QStringLiteral("Eksport &PDF..."), radio);
+    BB_pdf = new QPushButton(QStringLiteral("Eksport PD&F..."), radio);
     BB_pdf->setObjectName(QStringLiteral("BB_pdf"));
     radioRow->addWidget(BB_csv);
     radioRow->addWidget(BB_pdf);

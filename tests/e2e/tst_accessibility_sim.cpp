@@ -53,7 +53,10 @@ struct Hearing {
     void read(const QString& what, QObject* window)
     {
         const QList<SpokenObject> objects = ReadAloud(window);
-        for (const QString& p : Unspoken(objects) + NamedAlike(objects))
+        QStringList faults = Unspoken(objects) + NamedAlike(objects);
+        if (auto* w = qobject_cast<QWidget*>(window))
+            faults += SharedKeys(w);
+        for (const QString& p : faults)
             missed << what + QStringLiteral(": ") + p;
         transcript += QStringLiteral("== ") + what + QLatin1Char('\n') + Transcript(objects);
     }

@@ -1,6 +1,12 @@
 #include "screenreader.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTabBar>
 #include <QAccessibleInterface>
 #include <QMap>
 #include <QMetaEnum>
@@ -162,6 +168,43 @@ QStringList NamedAlike(const QList<SpokenObject>& objects)
     for (auto i = count.cbegin(); i != count.cend(); ++i)
         if (i.value() > 1)
             found << QStringLiteral("%1 controls read as %2").arg(i.value()).arg(i.key());
+    return found;
+}
+
+QStringList SharedKeys(QWidget* window)
+{
+    QMap<QString, QStringList> reached;
+    const auto add = [&](const QKeySequence& key, QWidget* w, const QString& text) {
+        if (!key.isEmpty())
+            reached[key.toString()] << QStringLiteral("%1 \"%2\"").arg(
+                w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName(),
+                QString(text).remove(QLatin1Char('&')));
+    };
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->window() != window)
+            continue;
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (l->buddy())
+                add(QKeySequence::mnemonic(l->text()), w, l->text());
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            add(b->shortcut(), w, b->text());
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            if (g->isCheckable())
+                add(QKeySequence::mnemonic(g->title()), w, g->title());
+        } else if (auto* t = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < t->count(); ++i)
+                if (t->isTabVisible(i))
+                    add(QKeySequence::mnemonic(t->tabText(i)), w, t->tabText(i));
+        } else if (auto* m = qobject_cast<QMenuBar*>(w)) {
+            for (QAction* a : m->actions())
+                if (a->isVisible())
+                    add(QKeySequence::mnemonic(a->text()), w, a->text());
+        }
+    }
+    QStringList found;
+    for (auto i = reached.cbegin(); i != reached.cend(); ++i)
+        if (i.value().size() > 1)
+            found << QStringLiteral("%1 reaches %2").arg(i.key(), i.value().join(QStringLiteral(", ")));
     return found;
 }
 

@@ -36,6 +36,11 @@ QStringList Unspoken(const QList<SpokenObject>& objects);
 // are different controls: a listener cannot tell them apart.
 QStringList NamedAlike(const QList<SpokenObject>& objects);
 
+// Keys that reach more than one visible control of a window (Alt with a
+// mnemonic, or a button's own shortcut): the first press goes to one of
+// them and the user cannot tell which.
+QStringList SharedKeys(QWidget* window);
+
 // One line an object, indented by depth: role, name, description, state.
 QString Transcript(const QList<SpokenObject>& objects);
 QString RoleName(QAccessible::Role role);
