@@ -28,6 +28,7 @@
 #include "status/statuspanel.h"
 #include "status/testpage.h"
 #include "status/wykrpage.h"
+#include "ui/pagekeys.h"
 #include "ui/windowplace.h"
 
 #include <QAbstractEventDispatcher>
@@ -300,6 +301,7 @@ void TForm1::buildPages()
 {
     PageControl1 = new QTabWidget(centralWidget());
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    AddPageKeys(PageControl1);
     // In normal mode the service pages are not created at all, so no key or
     // gesture on the tab bar can reach them.
     for (const PageInfo& info : Pages) {

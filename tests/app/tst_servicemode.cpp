@@ -7,6 +7,7 @@
 #include "status/testpage.h"
 #include "words/tracetexts.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -116,6 +117,51 @@ private slots:
         const QStringList reached = pagesReached(w);
         for (const QString& name : ServicePages)
             QVERIFY2(reached.contains(name), qPrintable(reached.join(u' ')));
+    }
+
+    // The page keys work from wherever the focus is on a page: a grid, a
+    // memo, a spin box or a list must not keep them for itself.
+    void pageKeysFromInsideEveryPage_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("step");
+        QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                        << -1;
+        QTest::newRow("Ctrl+PgDown") << int(Qt::Key_PageDown) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Ctrl+PgUp") << int(Qt::Key_PageUp) << int(Qt::ControlModifier) << -1;
+    }
+
+    void pageKeysFromInsideEveryPage()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, step);
+        Env env;
+        TForm1 w(env.settings, { QStringLiteral("/qdkm") });
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTabWidget* tabs = w.PageControl1;
+        const int count = tabs->count();
+        QStringList kept;
+        for (int page = 0; page < count; ++page) {
+            tabs->setCurrentIndex(page);
+            for (QWidget* c : tabs->widget(page)->findChildren<QWidget*>()) {
+                tabs->setCurrentIndex(page);
+                if (!c->isVisible() || !c->isEnabled() || !(c->focusPolicy() & Qt::TabFocus) || c->focusProxy())
+                    continue;
+                c->setFocus(Qt::TabFocusReason);
+                if (QApplication::focusWidget() != c)
+                    continue;
+                QTest::keyClick(c, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+                if (tabs->currentIndex() != (page + step + count) % count)
+                    kept << tabs->widget(page)->objectName() + QLatin1Char('/') + c->objectName()
+                            + QLatin1Char('(') + QLatin1String(c->metaObject()->className()) + QLatin1Char(')');
+            }
+        }
+        QVERIFY2(kept.isEmpty(), qPrintable(kept.join(QStringLiteral(", "))));
     }
 
     void testPageCallsWithoutThePage()
