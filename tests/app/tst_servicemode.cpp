@@ -5,12 +5,12 @@
 #include "config/settings.h"
 #include "editors/hexpage.h"
 #include "status/testpage.h"
+#include "status/tracememo.h"
 #include "words/tracetexts.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>

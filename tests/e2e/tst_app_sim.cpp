@@ -11,13 +11,13 @@
 #include "status/lamp.h"
 #include "status/statuspanel.h"
 #include "status/testpage.h"
+#include "status/tracememo.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
