@@ -27,13 +27,14 @@ public:
     void refresh() override { }
 
     // The lines each memo keeps; older ones go. The journal and the log file
-    // hold the full record, so these are the last stretch for the eye, small
-    // enough that a session of days keeps its memory (bench_soak).
-    // Link trace: six lines a status cycle, the last ~20 minutes at 4800 bit/s.
-    static constexpr int Memo1Lines = 10000;
-    // Radio events, one a transmission: days of a busy site.
+    // hold the full record, so these are the last stretch for the eye. A
+    // line costs 300-400 bytes here (a plain-text memo took over a kilobyte),
+    // so the four at their caps take about 12 MB of the 80 MB a service
+    // session may use (bench_soak).
+    // Link trace: six lines a status cycle, the last ~40 minutes at 4800 bit/s.
+    static constexpr int Memo1Lines = 20000;
+    // Radio events and the 0xA0 and 0x90 traces come now and then: days of a busy site.
     static constexpr int Memo2Lines = 5000;
-    // 0xA0 and 0x90 traces: the controller sends them now and then.
     static constexpr int Memo4Lines = 5000;
     static constexpr int Memo5Lines = 5000;
 
