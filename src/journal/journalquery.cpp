@@ -187,11 +187,12 @@ LevelSpans LevelsAtMost(QSqlDatabase db, uint32_t deviceSerial, qint64 fromMs, q
     const qint64 divisor = std::max(1, maxRows - 1);
     out.minutes = int(std::max<qint64>(1, (span + divisor - 1) / divisor));
     q.finish();
-    q.prepare(QStringLiteral("SELECT controller, device_kind, slot, device_serial, minute / %1 * %1, min(min),"
-                             " max(max), sum(sum), sum(count) FROM levels"
-                             " WHERE device_serial = ? AND minute >= ? AND minute < ?"
-                             " GROUP BY minute / %1 ORDER BY 5")
-                  .arg(out.minutes));
+    q.prepare(
+        QStringLiteral("SELECT controller, device_kind, slot, device_serial, minute / %1 * %1, min(min),"
+                       " max(max), sum(sum), sum(count) FROM levels"
+                       " WHERE device_serial = ? AND minute >= ? AND minute < ?"
+                       " GROUP BY minute / %1 ORDER BY 5")
+            .arg(out.minutes));
     q.addBindValue(qint64(deviceSerial));
     q.addBindValue(from);
     q.addBindValue(to);
@@ -199,8 +200,8 @@ LevelSpans LevelsAtMost(QSqlDatabase db, uint32_t deviceSerial, qint64 fromMs, q
         return out;
     while (q.next())
         out.rows.push_back({ uint32_t(q.value(0).toLongLong()), q.value(1).toInt(), q.value(2).toInt(),
-            uint32_t(q.value(3).toLongLong()), q.value(4).toLongLong(), q.value(5).toInt(), q.value(6).toInt(),
-            q.value(7).toLongLong(), q.value(8).toInt() });
+            uint32_t(q.value(3).toLongLong()), q.value(4).toLongLong(), q.value(5).toInt(),
+            q.value(6).toInt(), q.value(7).toLongLong(), q.value(8).toInt() });
     return out;
 }
 

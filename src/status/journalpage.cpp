@@ -276,7 +276,8 @@ void JournalPage::showLevels()
         levels = JournalQuery::LevelsAtMost(
             reader_.database(), CB_radio->currentData().toUInt(), from, to, LevelChartRows);
     // A history shorter than the chosen time fills the chart.
-    from = levels.rows.empty() ? std::max(from, to - Day) : std::max(from, levels.rows.front().minute * 60000);
+    from
+        = levels.rows.empty() ? std::max(from, to - Day) : std::max(from, levels.rows.front().minute * 60000);
     Chart_radio->setRows(std::move(levels.rows), from, to, levels.minutes);
 }
 

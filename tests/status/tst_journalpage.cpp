@@ -264,7 +264,8 @@ private slots:
             if (i >= 500 && i < 900)
                 continue;
             const int level = 40 + (i * 7) % 50;
-            w.service->journal()->addLevels({ 111, 1, 2, 1234567, first + i, level, level + 5, 3 * level, 3 });
+            w.service->journal()->addLevels(
+                { 111, 1, 2, 1234567, first + i, level, level + 5, 3 * level, 3 });
             weakest = std::max(weakest, level + 5);
             strongest = std::min(strongest, level);
             samples += 3;

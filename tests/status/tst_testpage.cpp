@@ -59,10 +59,7 @@ struct Fixture : PageHarness {
         port.feed(BuildFrame(payload).toByteArray());
         pageEngine.Link.CommRxCharSignal(nullptr, port.pending());
     }
-    QStringList lines(TraceMemo* memo) const
-    {
-        return memo->toPlainText().split(u'\n', Qt::SkipEmptyParts);
-    }
+    QStringList lines(TraceMemo* memo) const { return memo->toPlainText().split(u'\n', Qt::SkipEmptyParts); }
 };
 
 ShortBytes bytes(const char* hexText)
@@ -463,7 +460,8 @@ private slots:
         m->selectionModel()->select(m->lines().index(cap - 3), QItemSelectionModel::Select);
         m->setFocus();
         QTest::keySequence(m, QKeySequence::Copy);
-        QCOMPARE(QApplication::clipboard()->text(), m->lines().line(cap - 3) + u'\n' + m->lines().line(cap - 2));
+        QCOMPARE(
+            QApplication::clipboard()->text(), m->lines().line(cap - 3) + u'\n' + m->lines().line(cap - 2));
     }
 
     void button5IgnoresTheQueue()
