@@ -286,6 +286,9 @@ private slots:
         QCOMPARE(counted, samples);
         QCOMPARE(minSeen, strongest);
         QCOMPARE(maxSeen, weakest);
+        page.resize(1000, 700);
+        page.show();
+        QVERIFY(page.Chart_radio->grab().save(QStringLiteral(TEST_BUILD_DIR "/journal_radio_spans.png")));
     }
 };
 
