@@ -91,7 +91,7 @@ Journal::Journal(const QString& path, int retentionDays, QObject* parent)
     thread_->start(QThread::LowPriority);
     QMetaObject::invokeMethod(worker_, &JournalWorker::start);
     flushTimer_.setInterval(FlushMs);
-    connect(&flushTimer_, &QTimer::timeout, this, &Journal::flush);
+    connect(&flushTimer_, &QTimer::timeout, this, [this] { handOver(false); });
     events_.reserve(BatchSize);
 }
 
@@ -130,7 +130,7 @@ void Journal::add(const JournalEvent& event)
         events_.erase(events_.begin());
     events_.push_back(event);
     if (int(events_.size()) >= BatchSize)
-        flush();
+        handOver(false);
     else if (!flushTimer_.isActive())
         flushTimer_.start();
 }
@@ -148,16 +148,31 @@ void Journal::addLevels(const JournalLevelRow& row)
 
 void Journal::flush()
 {
+    handOver(true);
+}
+
+void Journal::handOver(bool always)
+{
     flushTimer_.stop();
     if (stopped_ || (events_.empty() && levels_.empty()))
         return;
+    // The writer is behind: what came in waits here, where it is bounded.
+    if (!always && handedOver_ >= MaxHandedOver) {
+        flushTimer_.start();
+        return;
+    }
     std::vector<JournalEvent> events;
     std::vector<JournalLevelRow> levels;
     events.swap(events_);
     levels.swap(levels_);
     events_.reserve(BatchSize);
+    const int rows = int(events.size() + levels.size());
+    handedOver_ += rows;
     QMetaObject::invokeMethod(
-        worker_, [w = worker_, e = std::move(events), l = std::move(levels)] { w->write(e, l); });
+        worker_, [w = worker_, e = std::move(events), l = std::move(levels), rows, handed = &handedOver_] {
+            w->write(e, l);
+            *handed -= rows;
+        });
 }
 
 void Journal::waitWritten()

@@ -22,8 +22,12 @@ public:
     static constexpr int DefaultRetentionDays = 365;
     static constexpr int PruneEveryMs = 3600 * 1000;
     // What waits for the writer is bounded: a writer that cannot keep up
-    // drops the oldest rather than grow without end.
+    // (a slow or busy disk) drops the oldest rather than grow without end.
+    // 20 000 rows are hours of a busy site, about 5 MB.
     static constexpr int MaxQueued = 20000;
+    // Rows handed to the writer and not yet written; beyond it the rest
+    // wait here, under MaxQueued, instead of piling up in the writer's queue.
+    static constexpr int MaxHandedOver = 10 * BatchSize;
 
     // Opens (or starts) the file at path in the background.
     explicit Journal(
@@ -44,6 +48,8 @@ public:
     void flush();
     // Blocks until everything handed over is committed (tests, shutdown).
     void waitWritten();
+    // Rows collected or handed over and not yet written.
+    int held() const { return int(events_.size() + levels_.size()) + handedOver_; }
 
 signals:
     // Something the user is told once: a file set aside, a full disk.
@@ -53,6 +59,8 @@ signals:
 
 private:
     void workerFailed(const QString& text, bool stop);
+    // Unless always, only while the writer is not behind.
+    void handOver(bool always);
 
     QString path_;
     QThread* thread_ = nullptr;
@@ -61,4 +69,5 @@ private:
     std::vector<JournalEvent> events_;
     std::vector<JournalLevelRow> levels_;
     bool stopped_ = false;
+    std::atomic<int> handedOver_ { 0 };
 };

@@ -217,6 +217,43 @@ std::vector<JournalLevelRow> Levels(QSqlDatabase db, uint32_t deviceSerial, qint
     return out;
 }
 
+LevelSpans LevelsAtMost(QSqlDatabase db, uint32_t deviceSerial, qint64 fromMs, qint64 toMs, int maxRows)
+{
+    LevelSpans out;
+    const qint64 from = fromMs / 60000, to = (toMs + 59999) / 60000;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT min(minute), max(minute) FROM levels"
+                             " WHERE device_serial = ? AND minute >= ? AND minute < ?"));
+    q.addBindValue(qint64(deviceSerial));
+    q.addBindValue(from);
+    q.addBindValue(to);
+    if (!q.exec() || !q.next() || q.value(0).isNull())
+        return out;
+    const qint64 first = q.value(0).toLongLong(), span = q.value(1).toLongLong() - first + 1;
+    // Spans start at whole multiples, so a minute falls in the same span on
+    // every reading; the first and last may be partly outside, hence maxRows - 1.
+    const qint64 divisor = std::max(1, maxRows - 1);
+    out.minutes = int(std::max<qint64>(1, (span + divisor - 1) / divisor));
+    q.finish();
+    q.prepare(
+        QStringLiteral("SELECT controller, device_kind, slot, device_serial, minute / %1 * %1, min(min),"
+                       " max(max), sum(sum), sum(count) FROM levels"
+                       " WHERE device_serial = ? AND minute >= ? AND minute < ?"
+                       " GROUP BY minute / %1 ORDER BY 5")
+            .arg(out.minutes));
+    q.addBindValue(qint64(deviceSerial));
+    q.addBindValue(from);
+    q.addBindValue(to);
+    if (!q.exec())
+        return out;
+    while (q.next())
+        out.rows.push_back({ uint32_t(q.value(0).toLongLong()), q.value(1).toInt(), q.value(2).toInt(),
+            uint32_t(q.value(3).toLongLong()), q.value(4).toLongLong(), q.value(5).toInt(),
+            q.value(6).toInt(), q.value(7).toLongLong(), q.value(8).toInt() });
+    return out;
+}
+
 std::vector<LevelDevice> LevelDevices(QSqlDatabase db)
 {
     std::vector<LevelDevice> out;

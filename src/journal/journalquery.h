@@ -37,6 +37,14 @@ std::vector<JournalRow> Newer(QSqlDatabase db, const JournalFilter& filter, qint
 std::vector<uint32_t> Controllers(QSqlDatabase db);
 // The level minutes of a device (by serial) in [fromMs, toMs), oldest first.
 std::vector<JournalLevelRow> Levels(QSqlDatabase db, uint32_t deviceSerial, qint64 fromMs, qint64 toMs);
+// The same as at most maxRows rows: a long time is read as spans of so many
+// minutes each (weakest, strongest, sums of the span), so a year of minutes
+// never comes into memory at once. Each row's minute is its span's first.
+struct LevelSpans {
+    std::vector<JournalLevelRow> rows;
+    int minutes = 1; // per row
+};
+LevelSpans LevelsAtMost(QSqlDatabase db, uint32_t deviceSerial, qint64 fromMs, qint64 toMs, int maxRows);
 // The devices with level rows: (serial, kind, slot), most recent name of each.
 struct LevelDevice {
     uint32_t serial = 0;

@@ -12,8 +12,10 @@ class JournalModel : public QAbstractTableModel
     Q_OBJECT
 public:
     static constexpr int PageRows = 200;
-    // What is held at once; the filter narrows a longer history.
-    static constexpr int MaxRows = 50000;
+    // What is held at once: a row costs about 250 bytes, so 50 000 rows
+    // took 13 MB of a program meant to stay under 60 MB (bench_soak); the
+    // filter narrows a longer history.
+    static constexpr int MaxRows = 10000;
     enum Column { TimeCol, ControllerCol, CategoryCol, DeviceCol, SerialCol, TextCol, ColumnCount };
 
     using QAbstractTableModel::QAbstractTableModel;

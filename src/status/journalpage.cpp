@@ -285,12 +285,14 @@ void JournalPage::showLevels()
     const JournalFilter f = filter(QDateTime::currentMSecsSinceEpoch());
     const qint64 to = f.toMs > 0 ? f.toMs : QDateTime::currentMSecsSinceEpoch();
     qint64 from = f.fromMs > 0 ? f.fromMs : 0;
-    std::vector<JournalLevelRow> rows;
+    JournalQuery::LevelSpans levels;
     if (CB_radio->count())
-        rows = JournalQuery::Levels(reader_.database(), CB_radio->currentData().toUInt(), from, to);
+        levels = JournalQuery::LevelsAtMost(
+            reader_.database(), CB_radio->currentData().toUInt(), from, to, LevelChartRows);
     // A history shorter than the chosen time fills the chart.
-    from = rows.empty() ? std::max(from, to - Day) : std::max(from, rows.front().minute * 60000);
-    Chart_radio->setRows(std::move(rows), from, to);
+    from
+        = levels.rows.empty() ? std::max(from, to - Day) : std::max(from, levels.rows.front().minute * 60000);
+    Chart_radio->setRows(std::move(levels.rows), from, to, levels.minutes);
 }
 
 QString JournalPage::chooseFile(const QString& name, const QString& filter)

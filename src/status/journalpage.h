@@ -21,6 +21,11 @@ class JournalPage : public Page
 {
     Q_OBJECT
 public:
+    // Rows the radio history holds: more than a chart has pixels across, so
+    // a day shows every minute; a year is read as spans (a year of minutes
+    // would be 25 MB).
+    static constexpr int LevelChartRows = 2000;
+
     JournalPage(const PageContext& context, JournalService& service, QWidget* parent = nullptr);
     ~JournalPage() override;
 

@@ -20,9 +20,10 @@ LevelHistoryChart::LevelHistoryChart(QWidget* parent)
     setAccessibleName(QStringLiteral("Historia poziomu sygnału"));
 }
 
-void LevelHistoryChart::setRows(std::vector<JournalLevelRow> rows, qint64 fromMs, qint64 toMs)
+void LevelHistoryChart::setRows(std::vector<JournalLevelRow> rows, qint64 fromMs, qint64 toMs, int minutes)
 {
     rows_ = std::move(rows);
+    minutes_ = std::max(1, minutes);
     from_ = fromMs;
     to_ = std::max(toMs, fromMs + 60000);
     update();
@@ -64,7 +65,7 @@ void LevelHistoryChart::paintEvent(QPaintEvent*)
         return;
     }
     p.setClipRect(plot);
-    const double minuteWidth = std::max(1.0, 60000.0 * plot.width() / double(to_ - from_));
+    const double minuteWidth = std::max(1.0, 60000.0 * minutes_ * plot.width() / double(to_ - from_));
     QColor band(0x40, 0x70, 0xC0, 90);
     QPainterPath mean;
     qint64 lastMinute = -2;
@@ -72,8 +73,8 @@ void LevelHistoryChart::paintEvent(QPaintEvent*)
         const double x0 = x(r.minute * 60000);
         p.fillRect(QRectF(x0, y(r.min), minuteWidth, std::max(1.0, y(r.max) - y(r.min))), band);
         const QPointF m(x0 + minuteWidth / 2, y(double(r.sum) / std::max(1, r.count)));
-        // A gap of more than a minute is a gap in the line too.
-        if (r.minute != lastMinute + 1)
+        // A gap of more than a row's minutes is a gap in the line too.
+        if (r.minute != lastMinute + minutes_)
             mean.moveTo(m);
         else
             mean.lineTo(m);

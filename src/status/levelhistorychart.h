@@ -13,7 +13,8 @@ class LevelHistoryChart : public QWidget
 public:
     explicit LevelHistoryChart(QWidget* parent = nullptr);
 
-    void setRows(std::vector<JournalLevelRow> rows, qint64 fromMs, qint64 toMs);
+    // Each row covers minutes minutes from its own.
+    void setRows(std::vector<JournalLevelRow> rows, qint64 fromMs, qint64 toMs, int minutes = 1);
     const std::vector<JournalLevelRow>& rows() const { return rows_; }
 
 protected:
@@ -22,4 +23,5 @@ protected:
 private:
     std::vector<JournalLevelRow> rows_;
     qint64 from_ = 0, to_ = 1;
+    int minutes_ = 1;
 };

@@ -5,6 +5,7 @@
 #include "config/settings.h"
 #include "link/frame.h"
 #include "protocol/commandengine.h"
+#include "status/tracememo.h"
 #include "words/tracetexts.h"
 
 #include <QButtonGroup>
@@ -17,7 +18,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -29,19 +29,13 @@
 namespace
 {
 const QString PageCaption = QStringLiteral("Testy");
-// Trace memos keep a generous window of the latest lines, so a long service
-// session cannot grow them without bound.
-constexpr int MemoLines = 20000;
 constexpr int NopItem = 15;
 
-QPlainTextEdit* memo(const char* name, const QString& accessibleName, bool fixed, QWidget* parent)
+TraceMemo* memo(const char* name, const QString& accessibleName, int lines, bool fixed, QWidget* parent)
 {
-    auto* m = new QPlainTextEdit(parent);
+    auto* m = new TraceMemo(lines, parent);
     m->setObjectName(QString::fromLatin1(name));
     m->setAccessibleName(accessibleName);
-    m->setReadOnly(true);
-    m->setMaximumBlockCount(MemoLines);
-    m->setLineWrapMode(QPlainTextEdit::NoWrap);
     if (fixed)
         m->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     return m;
@@ -82,11 +76,6 @@ QGridLayout* twoByTwo(std::initializer_list<QWidget*> widgets)
     }
     return grid;
 }
-
-void addLine(QPlainTextEdit* memo, const QString& line)
-{
-    memo->appendPlainText(line);
-}
 } // namespace
 
 TestPage::TestPage(const PageContext& context, QWidget* parent)
@@ -103,17 +92,17 @@ TestPage::TestPage(const PageContext& context, QWidget* parent)
 
     auto* left = new QSplitter(Qt::Vertical, outer);
     left->setChildrenCollapsible(false);
-    Memo1 = memo("Memo1", QStringLiteral("Tx/Rx"), false, left);
-    Memo5 = memo("Memo5", QStringLiteral("KVR - HRN (0x90)"), true, left);
-    Memo4 = memo("Memo4", QStringLiteral("0xA0"), true, left);
+    Memo1 = memo("Memo1", QStringLiteral("Tx/Rx"), Memo1Lines, false, left);
+    Memo5 = memo("Memo5", QStringLiteral("KVR - HRN (0x90)"), Memo5Lines, true, left);
+    Memo4 = memo("Memo4", QStringLiteral("0xA0"), Memo4Lines, true, left);
     outer->addWidget(left);
     outer->addWidget(buildControls());
-    Memo2 = memo("Memo2", QStringLiteral("Rx"), false, outer);
+    Memo2 = memo("Memo2", QStringLiteral("Rx"), Memo2Lines, false, outer);
     outer->addWidget(Memo2);
     outer->setStretchFactor(0, 3);
     outer->setStretchFactor(1, 0);
     outer->setStretchFactor(2, 2);
-    for (QPlainTextEdit* m : { Memo1, Memo2, Memo4, Memo5 }) {
+    for (TraceMemo* m : { Memo1, Memo2, Memo4, Memo5 }) {
         m->installEventFilter(this);
         m->viewport()->installEventFilter(this);
     }
@@ -274,19 +263,19 @@ bool TestPage::eventFilter(QObject* watched, QEvent* event)
 {
     // A double click clears a memo; Delete does the same from the keyboard.
     if (event->type() == QEvent::MouseButtonDblClick)
-        if (auto* m = qobject_cast<QPlainTextEdit*>(watched->parent())) {
+        if (auto* m = qobject_cast<TraceMemo*>(watched->parent())) {
             Memo1DblClick(m);
             return true;
         }
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete)
-        if (auto* m = qobject_cast<QPlainTextEdit*>(watched)) {
+        if (auto* m = qobject_cast<TraceMemo*>(watched)) {
             Memo1DblClick(m);
             return true;
         }
     return Page::eventFilter(watched, event);
 }
 
-void TestPage::Memo1DblClick(QPlainTextEdit* memo)
+void TestPage::Memo1DblClick(TraceMemo* memo)
 {
     memo->clear();
 }
@@ -409,22 +398,22 @@ void TestPage::Btn_HRNsenClick()
 
 void TestPage::Memo1Add(const QString& line)
 {
-    addLine(Memo1, line);
+    Memo1->appendPlainText(line);
 }
 
 void TestPage::Memo2Add(const QString& line)
 {
-    addLine(Memo2, line);
+    Memo2->appendPlainText(line);
 }
 
 void TestPage::Memo4Add(const QString& line)
 {
-    addLine(Memo4, line);
+    Memo4->appendPlainText(line);
 }
 
 void TestPage::Memo5Add(const QString& line)
 {
-    addLine(Memo5, line);
+    Memo5->appendPlainText(line);
 }
 
 void TestPage::DecodeTraceA0(const ShortBytes& fromLength)

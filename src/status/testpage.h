@@ -14,9 +14,9 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
+class TraceMemo;
 
 class TestPage : public Page, public TestTools
 {
@@ -26,10 +26,22 @@ public:
 
     void refresh() override { }
 
-    QPlainTextEdit* Memo1 = nullptr; // link trace
-    QPlainTextEdit* Memo2 = nullptr; // radio events
-    QPlainTextEdit* Memo4 = nullptr; // 0xA0 event trace
-    QPlainTextEdit* Memo5 = nullptr; // 0x90 siren link trace
+    // The lines each memo keeps; older ones go. The journal and the log file
+    // hold the full record, so these are the last stretch for the eye. A
+    // line costs 300-400 bytes here (a plain-text memo took over a kilobyte),
+    // so the four at their caps take about 12 MB of the 80 MB a service
+    // session may use (bench_soak).
+    // Link trace: six lines a status cycle, the last ~40 minutes at 4800 bit/s.
+    static constexpr int Memo1Lines = 20000;
+    // Radio events and the 0xA0 and 0x90 traces come now and then: days of a busy site.
+    static constexpr int Memo2Lines = 5000;
+    static constexpr int Memo4Lines = 5000;
+    static constexpr int Memo5Lines = 5000;
+
+    TraceMemo* Memo1 = nullptr; // link trace
+    TraceMemo* Memo2 = nullptr; // radio events
+    TraceMemo* Memo4 = nullptr; // 0xA0 event trace
+    TraceMemo* Memo5 = nullptr; // 0x90 siren link trace
     QLabel* Label_UPTIME = nullptr;
     QCheckBox* CB_DEB = nullptr;
     QCheckBox* CB_RXbeep = nullptr;
@@ -64,7 +76,7 @@ public:
     void CB_TXClick();
     void CB_DIAGNOSTICSClick();
     void SpinEdit1Change();
-    void Memo1DblClick(QPlainTextEdit* memo);
+    void Memo1DblClick(TraceMemo* memo);
     // The item chosen in RG_S(siren + 1).
     int sirenItem(int siren) const;
     void setSirenItem(int siren, int item);

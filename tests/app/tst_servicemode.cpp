@@ -5,13 +5,13 @@
 #include "config/settings.h"
 #include "editors/hexpage.h"
 #include "status/testpage.h"
+#include "status/tracememo.h"
 #include "words/tracetexts.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>

@@ -11,6 +11,7 @@
 #include "status/lamp.h"
 #include "status/statuspanel.h"
 #include "status/testpage.h"
+#include "status/tracememo.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,7 +20,6 @@
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>

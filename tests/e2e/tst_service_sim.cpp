@@ -9,13 +9,13 @@
 #include "status/lamp.h"
 #include "status/statuspanel.h"
 #include "status/testpage.h"
+#include "status/tracememo.h"
 #include "windowenv.h"
 #include "words/tracetexts.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -26,7 +26,7 @@ namespace
 {
 const QColor Red(0xFF, 0, 0);
 
-bool memoHas(QPlainTextEdit* memo, const QString& part)
+bool memoHas(TraceMemo* memo, const QString& part)
 {
     return memo->toPlainText().contains(part);
 }
@@ -75,7 +75,7 @@ private slots:
         // Trace frames sent unasked appear decoded. The poll cycle is halted
         // meanwhile: a trace frame read together with a reply is lost with the
         // rest of the receive buffer once the reply is handled.
-        const auto unasked = [&](const QString& command, QPlainTextEdit* memo, const QString& line) {
+        const auto unasked = [&](const QString& command, TraceMemo* memo, const QString& line) {
             form.Engine.PendingCommand = ShortBytes { Cmd::Halt };
             QTest::qWait(300);
             QVERIFY(sim.command(command).startsWith(QStringLiteral("OK")));

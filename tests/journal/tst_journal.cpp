@@ -12,10 +12,12 @@
 #include "protocol/catalogue.h"
 
 #include <QProcess>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 namespace
@@ -658,6 +660,44 @@ private slots:
         QVERIFY(reader.openReadOnly(path));
         QCOMPARE(count(reader.database(), QStringLiteral("events")), Journal::BatchSize + 5);
         QCOMPARE(count(reader.database(), QStringLiteral("levels")), 1);
+    }
+
+    void aStalledWriterHoldsAtMostItsCap()
+    {
+        const QString path = dir_.filePath(QStringLiteral("stalled.db"));
+        Journal journal(path);
+        journal.add(eventAt(T0));
+        journal.waitWritten();
+        const int total = 3 * Journal::MaxQueued;
+        const int cap = Journal::MaxQueued + Journal::MaxHandedOver;
+        {
+            // A slow disk: the writer thread is busy until released.
+            QSemaphore disk;
+            QObject inWriter;
+            inWriter.moveToThread(journal.findChild<QThread*>());
+            QMetaObject::invokeMethod(&inWriter, [&disk] { disk.acquire(); });
+            int most = 0;
+            for (int i = 1; i <= total; ++i) {
+                journal.add(eventAt(T0 + i, QString::number(i)));
+                if (i % 1000 == 0)
+                    QCoreApplication::processEvents();
+                most = std::max(most, journal.held());
+            }
+            QVERIFY2(most <= cap, qPrintable(QString::number(most)));
+            disk.release();
+            journal.waitWritten();
+        }
+        journal.waitWritten();
+        QVERIFY(journal.writing());
+        QCOMPARE(journal.held(), 0);
+        JournalStore reader(QStringLiteral("stalled-reader"));
+        QVERIFY(reader.openReadOnly(path));
+        const qint64 kept = count(reader.database(), QStringLiteral("events"));
+        QVERIFY2(kept <= 1 + cap && kept >= Journal::MaxQueued, qPrintable(QString::number(kept)));
+        // What was dropped is the oldest: the newest is there.
+        QSqlQuery q(reader.database());
+        QVERIFY(q.exec(QStringLiteral("SELECT max(time_ms) FROM events")) && q.next());
+        QCOMPARE(q.value(0).toLongLong(), T0 + total);
     }
 
     void aJournalThatCannotBeMadeSaysSoOnce()

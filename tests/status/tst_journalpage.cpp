@@ -126,6 +126,27 @@ private slots:
         QCOMPARE(m.rowAt(999).event.text, QStringLiteral("0"));
     }
 
+    void heldRowsStayAtTheCap()
+    {
+        World w;
+        std::vector<JournalEvent> many;
+        const int total = JournalModel::MaxRows + 250;
+        for (int i = 0; i < total; ++i)
+            many.push_back(makeEvent(w.now - total + i, 111, JournalCode::OutputOn, QString::number(i)));
+        w.add(many);
+        JournalPage& page = w.open();
+        JournalModel& m = *page.model();
+        while (m.canFetchMore(QModelIndex()))
+            m.fetchMore(QModelIndex());
+        QCOMPARE(m.rowCount(), JournalModel::MaxRows);
+        QCOMPARE(m.rowAt(0).event.text, QString::number(total - 1));
+        QCOMPARE(m.rowAt(JournalModel::MaxRows - 1).event.text, QString::number(250));
+        // New events come in on top; the oldest held go.
+        w.add({ makeEvent(w.now, 111, JournalCode::OutputOff, QStringLiteral("new")) });
+        QTRY_COMPARE(m.rowAt(0).event.text, QStringLiteral("new"));
+        QCOMPARE(m.rowCount(), JournalModel::MaxRows);
+    }
+
     void filtersShowExactlyTheirRows_data()
     {
         QTest::addColumn<QString>("control");
@@ -228,6 +249,46 @@ private slots:
         QCOMPARE(page.CB_radio->count(), 1);
         QVERIFY(page.CB_radio->currentText().contains(QStringLiteral("Kuchnia")));
         QTRY_COMPARE(int(page.Chart_radio->rows().size()), 20);
+    }
+
+    void radioHistoryOfALongTimeIsReadAsSpans()
+    {
+        World w;
+        // Three times what the chart holds, with a gap: spans keep each
+        // span's weakest and strongest sample and every sample's count.
+        const int minutes = 3 * JournalPage::LevelChartRows + 7;
+        const qint64 first = w.now / 60000 - minutes - 100;
+        int weakest = 0, strongest = 1000;
+        qint64 samples = 0;
+        for (int i = 0; i < minutes; ++i) {
+            if (i >= 500 && i < 900)
+                continue;
+            const int level = 40 + (i * 7) % 50;
+            w.service->journal()->addLevels(
+                { 111, 1, 2, 1234567, first + i, level, level + 5, 3 * level, 3 });
+            weakest = std::max(weakest, level + 5);
+            strongest = std::min(strongest, level);
+            samples += 3;
+        }
+        w.add({});
+        JournalPage& page = w.open();
+        const std::vector<JournalLevelRow>& rows = page.Chart_radio->rows();
+        QVERIFY(!rows.empty());
+        QVERIFY(int(rows.size()) <= JournalPage::LevelChartRows);
+        qint64 counted = 0;
+        int minSeen = 1000, maxSeen = 0;
+        for (const JournalLevelRow& r : rows) {
+            counted += r.count;
+            minSeen = std::min(minSeen, r.min);
+            maxSeen = std::max(maxSeen, r.max);
+            QVERIFY(r.sum >= qint64(r.min) * r.count && r.sum <= qint64(r.max) * r.count);
+        }
+        QCOMPARE(counted, samples);
+        QCOMPARE(minSeen, strongest);
+        QCOMPARE(maxSeen, weakest);
+        page.resize(1000, 700);
+        page.show();
+        QVERIFY(page.Chart_radio->grab().save(QStringLiteral(TEST_BUILD_DIR "/journal_radio_spans.png")));
     }
 };
 

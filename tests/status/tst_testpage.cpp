@@ -4,16 +4,19 @@
 #include "config/logfile.h"
 #include "pageharness.h"
 #include "status/testpage.h"
+#include "status/tracememo.h"
 #include "words/tracetexts.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QtTest>
 #include <memory>
@@ -56,10 +59,7 @@ struct Fixture : PageHarness {
         port.feed(BuildFrame(payload).toByteArray());
         pageEngine.Link.CommRxCharSignal(nullptr, port.pending());
     }
-    QStringList lines(QPlainTextEdit* memo) const
-    {
-        return memo->toPlainText().split(u'\n', Qt::SkipEmptyParts);
-    }
+    QStringList lines(TraceMemo* memo) const { return memo->toPlainText().split(u'\n', Qt::SkipEmptyParts); }
 };
 
 ShortBytes bytes(const char* hexText)
@@ -392,25 +392,76 @@ private slots:
         QVERIFY(IsSingle(g.e().PendingCommand, Cmd::None));
     }
 
+    void memos_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("cap");
+        QTest::newRow("Memo1") << QStringLiteral("Memo1") << int(TestPage::Memo1Lines);
+        QTest::newRow("Memo2") << QStringLiteral("Memo2") << int(TestPage::Memo2Lines);
+        QTest::newRow("Memo4") << QStringLiteral("Memo4") << int(TestPage::Memo4Lines);
+        QTest::newRow("Memo5") << QStringLiteral("Memo5") << int(TestPage::Memo5Lines);
+    }
+
     void memos()
     {
+        QFETCH(QString, name);
+        QFETCH(int, cap);
         Fixture f;
-        for (QPlainTextEdit* m : { f.page->Memo1, f.page->Memo2, f.page->Memo4, f.page->Memo5 }) {
-            m->appendPlainText(QStringLiteral("line"));
-            f.page->show();
-            QTest::mouseDClick(m->viewport(), Qt::LeftButton);
-            QVERIFY2(m->toPlainText().isEmpty(), qPrintable(m->objectName()));
-            m->appendPlainText(QStringLiteral("line"));
-            QTest::keyClick(m, Qt::Key_Delete);
-            QVERIFY2(m->toPlainText().isEmpty(), qPrintable(m->objectName()));
-            QVERIFY(!m->accessibleName().isEmpty());
-        }
-        // A long session keeps a window of the latest lines.
-        for (int i = 0; i < 25000; ++i)
-            f.page->Memo1Add(QString::number(i));
-        const QStringList lines = f.lines(f.page->Memo1);
-        QVERIFY(lines.size() >= 10000 && lines.size() < 25000);
-        QCOMPARE(lines.last(), QStringLiteral("24999"));
+        auto* m = f.page->findChild<TraceMemo*>(name);
+        QVERIFY(m);
+        QVERIFY(!m->accessibleName().isEmpty());
+        f.page->resize(1100, 600);
+        f.page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.page.get()));
+        m->appendPlainText(QStringLiteral("line"));
+        QTest::mouseDClick(m->viewport(), Qt::LeftButton);
+        QVERIFY(m->toPlainText().isEmpty());
+        m->appendPlainText(QStringLiteral("line"));
+        QTest::keyClick(m, Qt::Key_Delete);
+        QVERIFY(m->toPlainText().isEmpty());
+
+        // Fed past its cap, a memo holds the cap and the newest lines.
+        const int extra = 57;
+        for (int i = 0; i < cap + extra; ++i)
+            m->appendPlainText(QStringLiteral("line %1").arg(i));
+        QCOMPARE(m->lines().rowCount(), cap);
+        QCOMPARE(m->lines().line(0), QStringLiteral("line %1").arg(extra));
+        QCOMPARE(m->lines().line(cap - 1), QStringLiteral("line %1").arg(cap + extra - 1));
+        // A view at the end follows the new lines.
+        QScrollBar* bar = m->verticalScrollBar();
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        const auto shown = [m](QPoint at) { return m->indexAt(at).data().toString(); };
+        const auto lastShown = [m] {
+            const int last = m->lines().rowCount() - 1;
+            return m->viewport()->rect().contains(m->visualRect(m->lines().index(last)));
+        };
+        QTRY_VERIFY(lastShown());
+
+        // One scrolled back keeps its lines in place while older ones go.
+        bar->setValue(bar->maximum() / 2);
+        const QString top = shown(QPoint(2, 2));
+        for (int i = 0; i < 10; ++i)
+            m->appendPlainText(QStringLiteral("more %1").arg(i));
+        QCOMPARE(m->lines().rowCount(), cap);
+        QTRY_COMPARE(shown(QPoint(2, 2)), top);
+        // Back at the end it follows again.
+        bar->setValue(bar->maximum());
+        m->appendPlainText(QStringLiteral("last"));
+        QTRY_VERIFY(lastShown());
+        QCOMPARE(m->lines().line(cap - 1), QStringLiteral("last"));
+
+        // A line longer than the view can be scrolled to.
+        m->appendPlainText(QString(400, u'X'));
+        QTRY_VERIFY(m->horizontalScrollBar()->maximum() > 0);
+
+        // The selected lines are copied in order.
+        m->clearSelection();
+        m->selectionModel()->select(m->lines().index(cap - 2), QItemSelectionModel::Select);
+        m->selectionModel()->select(m->lines().index(cap - 3), QItemSelectionModel::Select);
+        m->setFocus();
+        QTest::keySequence(m, QKeySequence::Copy);
+        QCOMPARE(
+            QApplication::clipboard()->text(), m->lines().line(cap - 3) + u'\n' + m->lines().line(cap - 2));
     }
 
     void button5IgnoresTheQueue()
