@@ -197,26 +197,6 @@ std::vector<uint32_t> Controllers(QSqlDatabase db)
     return out;
 }
 
-std::vector<JournalLevelRow> Levels(QSqlDatabase db, uint32_t deviceSerial, qint64 fromMs, qint64 toMs)
-{
-    std::vector<JournalLevelRow> out;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral(
-        "SELECT controller, device_kind, slot, device_serial, minute, min, max, sum, count"
-        " FROM levels WHERE device_serial = ? AND minute >= ? AND minute < ? ORDER BY minute"));
-    q.addBindValue(qint64(deviceSerial));
-    q.addBindValue(fromMs / 60000);
-    q.addBindValue((toMs + 59999) / 60000);
-    if (!q.exec())
-        return out;
-    while (q.next())
-        out.push_back({ uint32_t(q.value(0).toLongLong()), q.value(1).toInt(), q.value(2).toInt(),
-            uint32_t(q.value(3).toLongLong()), q.value(4).toLongLong(), q.value(5).toInt(),
-            q.value(6).toInt(), q.value(7).toLongLong(), q.value(8).toInt() });
-    return out;
-}
-
 LevelSpans LevelsAtMost(QSqlDatabase db, uint32_t deviceSerial, qint64 fromMs, qint64 toMs, int maxRows)
 {
     LevelSpans out;

@@ -35,9 +35,8 @@ std::vector<JournalRow> Page(QSqlDatabase db, const JournalFilter& filter, qint6
 std::vector<JournalRow> Newer(QSqlDatabase db, const JournalFilter& filter, qint64 afterId, int limit);
 // Serial numbers of the controllers in the journal, in order.
 std::vector<uint32_t> Controllers(QSqlDatabase db);
-// The level minutes of a device (by serial) in [fromMs, toMs), oldest first.
-std::vector<JournalLevelRow> Levels(QSqlDatabase db, uint32_t deviceSerial, qint64 fromMs, qint64 toMs);
-// The same as at most maxRows rows: a long time is read as spans of so many
+// The level minutes of a device (by serial) in [fromMs, toMs), oldest first,
+// as at most maxRows rows: a long time is read as spans of so many
 // minutes each (weakest, strongest, sums of the span), so a year of minutes
 // never comes into memory at once. Each row's minute is its span's first.
 struct LevelSpans {
