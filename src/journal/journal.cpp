@@ -24,6 +24,10 @@ public:
         pruneTimer_ = new QTimer(this);
         pruneTimer_->setInterval(Journal::PruneEveryMs);
         connect(pruneTimer_, &QTimer::timeout, this, &JournalWorker::prune);
+        retryTimer_ = new QTimer(this);
+        retryTimer_->setSingleShot(true);
+        retryTimer_->setInterval(Journal::FlushMs);
+        connect(retryTimer_, &QTimer::timeout, this, [this] { write({}, {}); });
         if (!store_.open(path_)) {
             emit failed(JournalNoticeText(JournalNotice::CannotOpen, store_.error()), true);
             return;
@@ -38,8 +42,38 @@ public:
     {
         if (!store_.isOpen())
             return;
-        switch (store_.write(events, levels)) {
-        case JournalStore::WriteResult::Ok: emit committed(); break;
+        // What a busy file refused before goes first, in order.
+        std::vector<JournalEvent> allEvents = std::move(waitingEvents_);
+        std::vector<JournalLevelRow> allLevels = std::move(waitingLevels_);
+        waitingEvents_.clear();
+        waitingLevels_.clear();
+        allEvents.insert(allEvents.end(), events.begin(), events.end());
+        allLevels.insert(allLevels.end(), levels.begin(), levels.end());
+        if (allEvents.empty() && allLevels.empty())
+            return;
+        switch (store_.write(allEvents, allLevels)) {
+        case JournalStore::WriteResult::Ok:
+            busyTold_ = false;
+            emit committed();
+            break;
+        case JournalStore::WriteResult::Busy: {
+            // Another program (a second window on the same journal) holds the
+            // file: the rows wait for the next batch, the oldest dropped past
+            // the cap, and the journal stays on.
+            const auto over = [](auto& rows) {
+                if (rows.size() > size_t(Journal::MaxQueued))
+                    rows.erase(rows.begin(), rows.end() - Journal::MaxQueued);
+            };
+            over(allEvents);
+            over(allLevels);
+            waitingEvents_ = std::move(allEvents);
+            waitingLevels_ = std::move(allLevels);
+            if (!busyTold_)
+                emit failed(JournalNoticeText(JournalNotice::Busy, store_.error()), false);
+            busyTold_ = true;
+            retryTimer_->start();
+            break;
+        }
         case JournalStore::WriteResult::DiskFull:
             store_.close();
             emit failed(JournalNoticeText(JournalNotice::DiskFull, store_.error()), true);
@@ -63,6 +97,11 @@ public:
     {
         delete pruneTimer_;
         pruneTimer_ = nullptr;
+        delete retryTimer_;
+        retryTimer_ = nullptr;
+        // One last try for rows a busy file refused.
+        if (!waitingEvents_.empty() || !waitingLevels_.empty())
+            store_.write(waitingEvents_, waitingLevels_);
         store_.close();
     }
 
@@ -75,6 +114,10 @@ private:
     QString path_;
     int retentionDays_;
     QTimer* pruneTimer_ = nullptr;
+    QTimer* retryTimer_ = nullptr;
+    std::vector<JournalEvent> waitingEvents_;
+    std::vector<JournalLevelRow> waitingLevels_;
+    bool busyTold_ = false;
 };
 
 Journal::Journal(const QString& path, int retentionDays, QObject* parent)

@@ -78,6 +78,14 @@ bool isDiskFull(const QSqlError& e)
     const int code = e.nativeErrorCode().toInt(&ok);
     return ok && (code & 0xFF) == 13;
 }
+
+bool isBusy(const QSqlError& e)
+{
+    // SQLITE_BUSY or SQLITE_LOCKED, also as extended codes.
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    return ok && ((code & 0xFF) == 5 || (code & 0xFF) == 6);
+}
 } // namespace
 
 JournalStore::JournalStore(const QString& connectionName)
@@ -259,7 +267,9 @@ JournalStore::WriteResult JournalStore::write(
     const auto failed = [&](const QSqlError& e) {
         error_ = e.text();
         db.rollback();
-        return isDiskFull(e) ? WriteResult::DiskFull : WriteResult::Failed;
+        return isDiskFull(e) ? WriteResult::DiskFull
+            : isBusy(e)      ? WriteResult::Busy
+                             : WriteResult::Failed;
     };
     if (!db.transaction())
         return failed(db.lastError());

@@ -16,7 +16,9 @@ public:
     static constexpr int SchemaVersion = 3;
     static QString FileName() { return QStringLiteral("journal.db"); }
 
-    enum class WriteResult { Ok, DiskFull, Failed };
+    // Busy: another program held the file longer than the wait; nothing
+    // of the batch was kept and it may be written again.
+    enum class WriteResult { Ok, DiskFull, Busy, Failed };
 
     explicit JournalStore(const QString& connectionName);
     ~JournalStore();

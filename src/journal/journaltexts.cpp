@@ -23,6 +23,8 @@ QString JournalNoticeText(JournalNotice notice, const QString& detail)
         return QString::fromUtf8("Plik dziennika był uszkodzony: odłożono go jako %1 i rozpoczęto nowy.")
             .arg(detail);
     case JournalNotice::DiskFull: return QString::fromUtf8("Brak miejsca na dysku: dziennik wyłączony.");
+    case JournalNotice::Busy:
+        return QString::fromUtf8("Plik dziennika jest zajęty przez inny program; zdarzenia czekają na zapis.");
     case JournalNotice::WriteFailed:
         return QString::fromUtf8("Błąd zapisu dziennika (%1): dziennik wyłączony.").arg(detail);
     }

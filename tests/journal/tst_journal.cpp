@@ -700,6 +700,45 @@ private slots:
         QCOMPARE(q.value(0).toLongLong(), T0 + total);
     }
 
+    void aBusyFileIsWaitedFor()
+    {
+        // A second window on the same journal holds the file longer than the
+        // writer waits: the rows wait and go in later, the journal stays on.
+        const QString path = dir_.filePath(QStringLiteral("busy.db"));
+        Journal journal(path);
+        journal.add(eventAt(T0, QStringLiteral("0")));
+        journal.waitWritten();
+        QSignalSpy notice(&journal, &Journal::notice);
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+            other.setDatabaseName(path);
+            QVERIFY(other.open());
+            QSqlQuery hold(other);
+            QVERIFY(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+            journal.add(eventAt(T0 + 1, QStringLiteral("1")));
+            journal.flush();
+            QTRY_COMPARE_WITH_TIMEOUT(notice.count(), 1, 15000);
+            QVERIFY(journal.writing());
+            QVERIFY(hold.exec(QStringLiteral("COMMIT")));
+            hold.finish();
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        journal.add(eventAt(T0 + 2, QStringLiteral("2")));
+        journal.flush();
+        journal.waitWritten();
+        QVERIFY(journal.writing());
+        QCOMPARE(notice.count(), 1);
+        JournalStore reader(QStringLiteral("busy-reader"));
+        QVERIFY(reader.openReadOnly(path));
+        QSqlQuery q(reader.database());
+        QVERIFY(q.exec(QStringLiteral("SELECT text FROM events ORDER BY id")));
+        QStringList texts;
+        while (q.next())
+            texts << q.value(0).toString();
+        QCOMPARE(texts, QStringList({ "0", "1", "2" }));
+    }
+
     void aJournalThatCannotBeMadeSaysSoOnce()
     {
         QTemporaryDir dir;
