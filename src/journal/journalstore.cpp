@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <sqlite3.h>
 
 namespace
 {
@@ -69,6 +71,47 @@ bool exec(QSqlDatabase& db, const QString& sql, QString* error = nullptr)
 QString notNull(const QString& s)
 {
     return s.isNull() ? QStringLiteral("") : s;
+}
+
+// contains_nocase(text, part): whether text holds part with letters of any
+// case alike, Polish ones too; SQLite's LIKE and lower() fold only A-Z.
+void containsNoCase(sqlite3_context* context, int, sqlite3_value** args)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+    const int textBytes = sqlite3_value_bytes(args[0]);
+    const auto* part = reinterpret_cast<const char*>(sqlite3_value_text(args[1]));
+    if (!text || !part) {
+        sqlite3_result_null(context);
+        return;
+    }
+    // The part is the same for every row of a query: converted once.
+    const auto* kept = static_cast<const QString*>(sqlite3_get_auxdata(context, 1));
+    QString converted;
+    if (!kept) {
+        converted = QString::fromUtf8(part, sqlite3_value_bytes(args[1]));
+        sqlite3_set_auxdata(
+            context, 1, new QString(converted), [](void* p) { delete static_cast<QString*>(p); });
+    }
+    const QString& needle = kept ? *kept : converted;
+    sqlite3_result_int(context, QString::fromUtf8(text, textBytes).contains(needle, Qt::CaseInsensitive));
+}
+
+// Adds the journal's own SQL functions to a connection. The driver hands out
+// its SQLite handle; it is used only when that is the very library this
+// program links (a driver may carry its own copy), else queries keep LIKE.
+void addFunctions(QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return;
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    QSqlQuery q(db);
+    if (!connection || !q.exec(QStringLiteral("SELECT sqlite_source_id()")) || !q.next()
+        || q.value(0).toString() != QLatin1String(sqlite3_sourceid()))
+        return;
+    q.finish();
+    sqlite3_create_function_v2(connection, "contains_nocase", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+        containsNoCase, nullptr, nullptr, nullptr);
 }
 
 bool isDiskFull(const QSqlError& e)
@@ -177,6 +220,7 @@ bool JournalStore::openAt(const QString& path)
         error_ = db.lastError().text();
         return false;
     }
+    addFunctions(db);
     return true;
 }
 
@@ -255,6 +299,7 @@ bool JournalStore::openReadOnly(const QString& path)
         close();
         return false;
     }
+    addFunctions(db);
     return true;
 }
 
