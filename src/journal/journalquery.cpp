@@ -33,19 +33,33 @@ struct Where {
     }
 };
 
-// Part of a text for LIKE: '%', '_' and the escape itself are plain characters.
-QString containsPattern(const QString& part)
-{
-    QString p = part;
-    p.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    p.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    p.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return QLatin1Char('%') + p + QLatin1Char('%');
-}
+// A term for "column holds part, letters of any case alike" and the value it
+// binds. contains_nocase (added to every connection the journal opens) folds
+// every letter's case; where a driver could not take it, LIKE folds A-Z, with
+// '%', '_' and the escape itself taken as plain characters.
+struct Contains {
+    bool foldsAll = false;
+
+    QString term(const char* column) const
+    {
+        return foldsAll ? QStringLiteral("contains_nocase(%1, ?)").arg(QLatin1String(column))
+                        : QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(QLatin1String(column));
+    }
+    QString value(const QString& part) const
+    {
+        if (foldsAll)
+            return part;
+        QString p = part;
+        p.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        p.replace(QLatin1Char('%'), QLatin1String("\\%"));
+        p.replace(QLatin1Char('_'), QLatin1String("\\_"));
+        return QLatin1Char('%') + p + QLatin1Char('%');
+    }
+};
 
 // Every distinct trigram of text, each a quoted FTS string: whatever the
 // user typed is text to find, never query syntax. Events holding them all
-// are candidates; the LIKE beside it keeps exactly the rows a scan finds.
+// are candidates; the contains term beside it keeps exactly the rows a scan finds.
 QString trigramQuery(const QString& text)
 {
     const QList<uint> points = text.toUcs4();
@@ -84,10 +98,18 @@ bool hasTable(QSqlDatabase db, const char* name)
     return q.exec() && q.next();
 }
 
+bool hasContainsNoCase(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("SELECT contains_nocase('', '')"));
+}
+
 Where whereOf(QSqlDatabase db, const JournalFilter& f)
 {
     Where w;
     const QString search = f.search.trimmed();
+    const QString device = f.device.trimmed();
+    const Contains contains { (!search.isEmpty() || !device.isEmpty()) && hasContainsNoCase(db) };
     if (search.toUcs4().size() >= IndexedSearchLength && hasTable(db, "events_text")) {
         w.from = QStringLiteral(" FROM events_text CROSS JOIN events ON events.id = events_text.rowid");
         w.id = QStringLiteral("events_text.rowid");
@@ -113,20 +135,20 @@ Where whereOf(QSqlDatabase db, const JournalFilter& f)
                 in << QString::number(c);
         w.terms << QStringLiteral("events.category IN (%1)").arg(in.join(QLatin1Char(',')));
     }
-    const QString device = f.device.trimmed();
     if (!device.isEmpty()) {
         bool isNumber = false;
         const qint64 serial = device.toLongLong(&isNumber);
-        w.terms << (hasTable(db, "devices")
-                ? QStringLiteral("events.device_serial IN (SELECT serial FROM devices WHERE serial = ?"
-                                 " OR name LIKE ? ESCAPE '\\')")
-                : QStringLiteral("(events.device_serial = ? OR events.device_name LIKE ? ESCAPE '\\')"));
-        w.values << (isNumber ? serial : qint64(-1)) << containsPattern(device);
+        w.terms << (hasTable(db, "devices") ? QStringLiteral(
+                        "events.device_serial IN (SELECT serial FROM devices WHERE serial = ? OR %1)")
+                                                  .arg(contains.term("name"))
+                                            : QStringLiteral("(events.device_serial = ? OR %1)")
+                                                  .arg(contains.term("events.device_name")));
+        w.values << (isNumber ? serial : qint64(-1)) << contains.value(device);
     }
     if (!search.isEmpty()) {
-        w.terms << QStringLiteral(
-            "(events.text LIKE ? ESCAPE '\\' OR events.device_name LIKE ? ESCAPE '\\')");
-        w.values << containsPattern(search) << containsPattern(search);
+        w.terms << QStringLiteral("(%1 OR %2)")
+                       .arg(contains.term("events.text"), contains.term("events.device_name"));
+        w.values << contains.value(search) << contains.value(search);
     }
     return w;
 }

@@ -104,22 +104,25 @@ qint64 count(QSqlDatabase db, const QString& table)
 // What a search has always found, by reading every event: the part (trimmed)
 // in the text or the device's name, letters A-Z in either case, every other
 // character as it is.
-QList<qint64> scanIds(QSqlDatabase db, const QString& search)
+QList<qint64> scanIds(QSqlDatabase db, const QString& search, const QString& device = QString())
 {
-    const auto fold = [](QString s) {
-        for (QChar& c : s)
-            if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-                c = QChar(c.unicode() + 32);
-        return s;
-    };
-    const QString part = fold(search.trimmed());
+    const QString part = search.trimmed();
+    const QString name = device.trimmed();
+    bool isNumber = false;
+    const qint64 serial = name.toLongLong(&isNumber);
     QList<qint64> ids;
     QSqlQuery q(db);
-    q.exec(QStringLiteral("SELECT id, text, device_name FROM events ORDER BY id DESC"));
-    while (q.next())
-        if (part.isEmpty() || fold(q.value(1).toString()).contains(part)
-            || fold(q.value(2).toString()).contains(part))
+    q.exec(QStringLiteral("SELECT id, text, device_name, device_serial FROM events ORDER BY id DESC"));
+    while (q.next()) {
+        const QString text = q.value(1).toString();
+        const QString deviceName = q.value(2).toString();
+        const bool found
+            = text.contains(part, Qt::CaseInsensitive) || deviceName.contains(part, Qt::CaseInsensitive);
+        const bool ofDevice = name.isEmpty() || (isNumber && q.value(3).toLongLong() == serial)
+            || (q.value(3).toLongLong() != 0 && deviceName.contains(name, Qt::CaseInsensitive));
+        if (found && ofDevice)
             ids << q.value(0).toLongLong();
+    }
     return ids;
 }
 
@@ -378,44 +381,61 @@ private slots:
     {
         QTest::addColumn<QString>("search");
         QTest::addColumn<int>("expected"); // rows a scan finds, so the table shows what it tests
-        QTest::newRow("word") << QStringLiteral("bateria") << 2;
-        QTest::newRow("other case") << QStringLiteral("BATERIA") << 2;
-        QTest::newRow("in the device name") << QStringLiteral("kuchnia") << 4;
-        QTest::newRow("spaces around") << QStringLiteral("  bateria ") << 2;
-        QTest::newRow("whole text") << QString::fromUtf8("FTB: słaba bateria") << 1;
-        QTest::newRow("polish lower") << QString::fromUtf8("łąka") << 1;
-        QTest::newRow("polish upper") << QString::fromUtf8("ŁĄKA") << 1;
-        QTest::newRow("polish mixed") << QString::fromUtf8("Łąka") << 1;
-        QTest::newRow("polish trigram") << QString::fromUtf8("ącz") << 2;
-        QTest::newRow("one letter") << QStringLiteral("o") << 7;
-        QTest::newRow("one polish letter") << QString::fromUtf8("ł") << 4;
-        QTest::newRow("two letters") << QStringLiteral("Ni") << 4;
-        QTest::newRow("two polish") << QString::fromUtf8("ąc") << 2;
-        QTest::newRow("percent") << QStringLiteral("50%") << 1;
-        QTest::newRow("percent alone") << QStringLiteral("%") << 1;
-        QTest::newRow("underscore") << QStringLiteral("a_b") << 1;
-        QTest::newRow("underscore alone") << QStringLiteral("_") << 1;
-        QTest::newRow("backslash") << QStringLiteral("C:\\x") << 1;
-        QTest::newRow("double quotes") << QStringLiteral("\"duży\"") << 1;
-        QTest::newRow("one double quote") << QStringLiteral("\"") << 1;
-        QTest::newRow("quote in the middle") << QStringLiteral("y\" S") << 1;
-        QTest::newRow("single quote") << QStringLiteral("O'Brien") << 1;
-        QTest::newRow("star") << QStringLiteral("OUT*") << 1;
-        QTest::newRow("prefix syntax") << QStringLiteral("OUT1*") << 0;
-        QTest::newRow("column syntax") << QStringLiteral("text:OUT") << 0;
-        QTest::newRow("operators") << QStringLiteral("OUT AND bateria") << 0;
-        QTest::newRow("near") << QStringLiteral("NEAR(a b)") << 1;
-        QTest::newRow("minus and caret") << QStringLiteral("-^x") << 1;
-        QTest::newRow("sql") << QStringLiteral("x'); DROP TABLE events; --") << 0;
-        QTest::newRow("repeated trigrams") << QStringLiteral("aaaa") << 1;
-        QTest::newRow("found nowhere") << QStringLiteral("nic takiego") << 0;
-        QTest::newRow("spanning text and name") << QStringLiteral("bateria Kuchnia") << 0;
+        QTest::addColumn<QString>("device"); // the device filter beside the search
+        const auto row = [](const char* name, const QString& search, int expected, const char* device = "") {
+            QTest::newRow(name) << search << expected << QString::fromUtf8(device);
+        };
+        row("word", QStringLiteral("bateria"), 2);
+        row("other case", QStringLiteral("BATERIA"), 2);
+        row("in the device name", QStringLiteral("kuchnia"), 4);
+        row("spaces around", QStringLiteral("  bateria "), 2);
+        row("whole text", QString::fromUtf8("FTB: słaba bateria"), 1);
+        row("polish lower", QString::fromUtf8("łąka"), 3);
+        row("polish upper", QString::fromUtf8("ŁĄKA"), 3);
+        row("polish mixed", QString::fromUtf8("Łąka"), 3);
+        row("polish trigram", QString::fromUtf8("ącz"), 2);
+        row("polish capitals in a word", QString::fromUtf8("ZAŁĄCZON"), 2);
+        row("polish name in lower case", QString::fromUtf8("łazienka"), 1);
+        row("polish name in capitals", QString::fromUtf8("ŻURAW"), 1);
+        row("diacritics still count", QStringLiteral("lazienka"), 0);
+        row("one letter", QStringLiteral("o"), 7);
+        row("one polish letter", QString::fromUtf8("ł"), 7);
+        row("one polish capital", QString::fromUtf8("Ł"), 7);
+        row("two letters", QStringLiteral("Ni"), 4);
+        row("two polish", QString::fromUtf8("ąc"), 2);
+        row("two polish capitals", QString::fromUtf8("ĄC"), 2);
+        row("percent", QStringLiteral("50%"), 1);
+        row("percent alone", QStringLiteral("%"), 1);
+        row("underscore", QStringLiteral("a_b"), 1);
+        row("underscore alone", QStringLiteral("_"), 1);
+        row("backslash", QStringLiteral("C:\\x"), 1);
+        row("double quotes", QStringLiteral("\"duży\""), 1);
+        row("one double quote", QStringLiteral("\""), 1);
+        row("quote in the middle", QStringLiteral("y\" S"), 1);
+        row("single quote", QStringLiteral("O'Brien"), 1);
+        row("star", QStringLiteral("OUT*"), 1);
+        row("prefix syntax", QStringLiteral("OUT1*"), 0);
+        row("column syntax", QStringLiteral("text:OUT"), 0);
+        row("operators", QStringLiteral("OUT AND bateria"), 0);
+        row("near", QStringLiteral("NEAR(a b)"), 1);
+        row("minus and caret", QStringLiteral("-^x"), 1);
+        row("sql", QStringLiteral("x'); DROP TABLE events; --"), 0);
+        row("repeated trigrams", QStringLiteral("aaaa"), 1);
+        row("found nowhere", QStringLiteral("nic takiego"), 0);
+        row("spanning text and name", QStringLiteral("bateria Kuchnia"), 0);
+        row("device by name", QString(), 4, "kuchnia");
+        row("device, polish in lower case", QString(), 1, "łazienka");
+        row("device, polish in capitals", QString(), 1, "ŁAZIENKA");
+        row("device, short", QString(), 1, "ż");
+        row("device and search", QStringLiteral("rf"), 1, "żuraw");
+        row("device by serial", QString(), 1, "1234588");
     }
 
     void searchFindsWhatAScanFinds()
     {
         QFETCH(QString, search);
         QFETCH(int, expected);
+        QFETCH(QString, device);
         JournalStore& store = searchStore_;
         if (!store.isOpen()) {
             QVERIFY2(store.open(dir_.filePath(QStringLiteral("search.db"))), qPrintable(store.error()));
@@ -434,13 +454,22 @@ private slots:
                 }
                 events.push_back(e);
             }
+            for (const char* name : { "Łazienka", "ŻURAW" }) {
+                JournalEvent e = eventAt(T0 + qint64(events.size()), QStringLiteral("RF"));
+                e.deviceKind = 1;
+                e.slot = int(events.size());
+                e.deviceSerial = KitchenSerial + uint32_t(events.size());
+                e.deviceName = QString::fromUtf8(name);
+                events.push_back(e);
+            }
             QCOMPARE(store.write(events, {}), JournalStore::WriteResult::Ok);
         }
         const QSqlDatabase db = store.database();
-        const QList<qint64> scan = scanIds(db, search);
+        const QList<qint64> scan = scanIds(db, search, device);
         QCOMPARE(scan.size(), expected);
         JournalFilter filter;
         filter.search = search;
+        filter.device = device;
         QCOMPARE(pageIds(db, filter, 1000), scan);
         // Page by page, as the page fetches: each continues where the last ended.
         QCOMPARE(pageIds(db, filter, 1), scan);
