@@ -588,6 +588,8 @@ private slots:
         QTest::newRow("search short") << a({ "--search", "%" }) << QList<int> { 4 };
         QTest::newRow("search quotes") << a({ "--search", "\"duży\"" }) << QList<int> { 3 };
         QTest::newRow("search polish") << a({ "--search", "naruszon" }) << QList<int> { 6, 2 };
+        QTest::newRow("search polish capitals") << a({ "--search", "SŁABA" }) << QList<int> { 3 };
+        QTest::newRow("device in capitals") << a({ "--device", "SALON \"DUŻY\"" }) << QList<int> { 3 };
         QTest::newRow("search found nowhere") << a({ "--search", "nic takiego" }) << QList<int> {};
         QTest::newRow("combined") << a({ "--controller", "4242", "--kind", "sabotaz,alarmy", "--search",
             "okno" }) << QList<int> { 2 };
