@@ -187,14 +187,16 @@ int main(int argc, char** argv)
             JournalFilter filter;
         };
         JournalFilter today, week, controller, tamper, device, serial, search, rare, named, shortText,
-            shortRare, combined;
+            shortRare, combined, deviceCapitals, polishCapitals;
         today.fromMs = now - 86400000;
         week.fromMs = now - 7 * 86400000LL;
         controller.controller = 1001;
         tamper.categories = 1u << (int(JournalCategory::Tamper) - 1);
         device.device = QStringLiteral("Czujka 7");
+        deviceCapitals.device = QStringLiteral("CZUJKA 7");
         serial.device = QStringLiteral("500007");
         search.search = QStringLiteral("bateria");
+        polishCapitals.search = QString::fromUtf8("ZAŁĄCZONE");
         rare.search = QStringLiteral("nic takiego");
         named.search = QStringLiteral("czujka 7");
         // Shorter than the index serves: read as before.
@@ -204,8 +206,10 @@ int main(int argc, char** argv)
         combined.categories = tamper.categories;
         combined.search = QStringLiteral("TMP");
         const Case cases[] = { { "last 24 h", today }, { "7 days", week }, { "controller", controller },
-            { "kind: tamper", tamper }, { "device by name", device }, { "device by serial", serial },
-            { "search", search }, { "search found nowhere", rare }, { "search in device names", named },
+            { "kind: tamper", tamper }, { "device by name", device },
+            { "device by name, capitals", deviceCapitals }, { "device by serial", serial },
+            { "search", search }, { "search, Polish capitals", polishCapitals },
+            { "search found nowhere", rare }, { "search in device names", named },
             { "search, 2 characters", shortText }, { "search, 2 characters, nowhere", shortRare },
             { "7 days + tamper + search", combined } };
         for (const Case& c : cases) {
