@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <optional>
 #include <sqlite3.h>
 
 namespace
@@ -73,6 +74,47 @@ QString notNull(const QString& s)
     return s.isNull() ? QStringLiteral("") : s;
 }
 
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
+
+// What contains_nocase looks for, prepared once per query.
+struct Needle {
+    QString text;
+    // Lower-case bytes, when they can be compared with the UTF-8 text byte by
+    // byte: ASCII without k and s, the only ASCII letters that a letter
+    // outside ASCII folds to (the Kelvin sign, the long s).
+    QByteArray ascii;
+    bool bytewise = false;
+
+    explicit Needle(const QByteArray& utf8)
+        : text(QString::fromUtf8(utf8))
+        , ascii(utf8)
+    {
+        bytewise = true;
+        for (char& c : ascii) {
+            c = asciiLower(c);
+            bytewise = bytewise && uchar(c) < 0x80 && c != 'k' && c != 's';
+        }
+    }
+
+    bool foundIn(const char* utf8, int size) const
+    {
+        if (!bytewise)
+            return QString::fromUtf8(utf8, size).contains(text, Qt::CaseInsensitive);
+        const int n = int(ascii.size());
+        for (int i = 0; i + n <= size; ++i) {
+            int j = 0;
+            while (j < n && asciiLower(utf8[i + j]) == ascii[j])
+                ++j;
+            if (j == n)
+                return true;
+        }
+        return false;
+    }
+};
+
 // contains_nocase(text, part): whether text holds part with letters of any
 // case alike, Polish ones too; SQLite's LIKE and lower() fold only A-Z.
 void containsNoCase(sqlite3_context* context, int, sqlite3_value** args)
@@ -84,16 +126,15 @@ void containsNoCase(sqlite3_context* context, int, sqlite3_value** args)
         sqlite3_result_null(context);
         return;
     }
-    // The part is the same for every row of a query: converted once.
-    const auto* kept = static_cast<const QString*>(sqlite3_get_auxdata(context, 1));
-    QString converted;
+    // The part is the same for every row of a query: prepared once.
+    const auto* kept = static_cast<const Needle*>(sqlite3_get_auxdata(context, 1));
+    std::optional<Needle> local;
     if (!kept) {
-        converted = QString::fromUtf8(part, sqlite3_value_bytes(args[1]));
-        sqlite3_set_auxdata(
-            context, 1, new QString(converted), [](void* p) { delete static_cast<QString*>(p); });
+        const QByteArray utf8(part, sqlite3_value_bytes(args[1]));
+        local.emplace(utf8);
+        sqlite3_set_auxdata(context, 1, new Needle(utf8), [](void* p) { delete static_cast<Needle*>(p); });
     }
-    const QString& needle = kept ? *kept : converted;
-    sqlite3_result_int(context, QString::fromUtf8(text, textBytes).contains(needle, Qt::CaseInsensitive));
+    sqlite3_result_int(context, (kept ? *kept : *local).foundIn(text, textBytes));
 }
 
 // Adds the journal's own SQL functions to a connection. The driver hands out

@@ -402,6 +402,9 @@ private slots:
         row("one polish letter", QString::fromUtf8("ł"), 7);
         row("one polish capital", QString::fromUtf8("Ł"), 7);
         row("two letters", QStringLiteral("Ni"), 4);
+        row("kelvin sign", QStringLiteral("k"), 10);
+        row("long s", QStringLiteral("S"), 4);
+        row("dotted capital i", QStringLiteral("i"), 9);
         row("two polish", QString::fromUtf8("ąc"), 2);
         row("two polish capitals", QString::fromUtf8("ĄC"), 2);
         row("percent", QStringLiteral("50%"), 1);
@@ -428,7 +431,7 @@ private slots:
         row("device, polish in capitals", QString(), 1, "ŁAZIENKA");
         row("device, short", QString(), 1, "ż");
         row("device and search", QStringLiteral("rf"), 1, "żuraw");
-        row("device by serial", QString(), 1, "1234588");
+        row("device by serial", QString(), 1, "1234590");
     }
 
     void searchFindsWhatAScanFinds()
@@ -454,6 +457,9 @@ private slots:
                 }
                 events.push_back(e);
             }
+            // Letters outside ASCII whose case folds to k and s, and one that does not fold to i.
+            for (const char* text : { "\u212A", "\u017F", "\u0130" })
+                events.push_back(eventAt(T0 + qint64(events.size()), QString::fromUtf8(text)));
             for (const char* name : { "Łazienka", "ŻURAW" }) {
                 JournalEvent e = eventAt(T0 + qint64(events.size()), QStringLiteral("RF"));
                 e.deviceKind = 1;
