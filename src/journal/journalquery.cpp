@@ -138,11 +138,13 @@ Where whereOf(QSqlDatabase db, const JournalFilter& f)
     if (!device.isEmpty()) {
         bool isNumber = false;
         const qint64 serial = device.toLongLong(&isNumber);
-        w.terms << (hasTable(db, "devices") ? QStringLiteral(
-                        "events.device_serial IN (SELECT serial FROM devices WHERE serial = ? OR %1)")
-                                                  .arg(contains.term("name"))
-                                            : QStringLiteral("(events.device_serial = ? OR %1)")
-                                                  .arg(contains.term("events.device_name")));
+        if (hasTable(db, "devices"))
+            w.terms << QStringLiteral(
+                "events.device_serial IN (SELECT serial FROM devices WHERE serial = ? OR %1)")
+                           .arg(contains.term("name"));
+        else
+            w.terms << QStringLiteral("(events.device_serial = ? OR %1)")
+                           .arg(contains.term("events.device_name"));
         w.values << (isNumber ? serial : qint64(-1)) << contains.value(device);
     }
     if (!search.isEmpty()) {

@@ -138,8 +138,9 @@ void containsNoCase(sqlite3_context* context, int, sqlite3_value** args)
 }
 
 // Adds the journal's own SQL functions to a connection. The driver hands out
-// its SQLite handle; it is used only when that is the very library this
-// program links (a driver may carry its own copy), else queries keep LIKE.
+// its SQLite handle; it is used only when the driver runs the same SQLite
+// build this program links (a driver may carry its own copy), else queries
+// keep LIKE.
 void addFunctions(QSqlDatabase& db)
 {
     const QVariant handle = db.driver()->handle();
