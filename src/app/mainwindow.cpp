@@ -143,7 +143,7 @@ TForm1::TForm1(Settings& settings, const QStringList& arguments, const QString& 
     connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     // RW_Timer and MsgTimer are wired to their handlers by the engine itself.
 
-    FormCreate(arguments, portOverride);
+    FormCreate(portOverride);
     Journal->start();
 
     FormComm = new TFormComm(
@@ -385,7 +385,7 @@ void TForm1::buildStatusBar()
     }
 }
 
-void TForm1::FormCreate(const QStringList& arguments, const QString& portOverride)
+void TForm1::FormCreate(const QString& portOverride)
 {
     // 2. Service mode (serviceMode_ is known before the pages are built).
     if (serviceMode_)

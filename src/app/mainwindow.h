@@ -194,7 +194,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    void FormCreate(const QStringList& arguments, const QString& portOverride);
+    void FormCreate(const QString& portOverride);
     void buildToolbar();
     void buildMenus();
     void buildPages();
