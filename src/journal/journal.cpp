@@ -120,6 +120,20 @@ private:
     bool busyTold_ = false;
 };
 
+namespace
+{
+// At the cap the oldest tenth goes at once: a writer that stays behind must
+// not cost a move of the whole queue for every new row.
+template <typename Rows>
+bool makeRoom(Rows& rows)
+{
+    if (int(rows.size()) < Journal::MaxQueued)
+        return false;
+    rows.erase(rows.begin(), rows.begin() + Journal::MaxQueued / 10);
+    return true;
+}
+} // namespace
+
 Journal::Journal(const QString& path, int retentionDays, QObject* parent)
     : QObject(parent)
     , path_(path)
@@ -169,8 +183,8 @@ void Journal::add(const JournalEvent& event)
 {
     if (stopped_)
         return;
-    if (int(events_.size()) >= MaxQueued)
-        events_.erase(events_.begin());
+    if (makeRoom(events_))
+        dropped();
     events_.push_back(event);
     if (int(events_.size()) >= BatchSize)
         handOver(false);
@@ -182,11 +196,19 @@ void Journal::addLevels(const JournalLevelRow& row)
 {
     if (stopped_)
         return;
-    if (int(levels_.size()) >= MaxQueued)
-        levels_.erase(levels_.begin());
+    if (makeRoom(levels_))
+        dropped();
     levels_.push_back(row);
     if (!flushTimer_.isActive())
         flushTimer_.start();
+}
+
+void Journal::dropped()
+{
+    if (droppedTold_)
+        return;
+    droppedTold_ = true;
+    emit notice(JournalNoticeText(JournalNotice::Dropped, QString()));
 }
 
 void Journal::flush()

@@ -59,6 +59,8 @@ signals:
 
 private:
     void workerFailed(const QString& text, bool stop);
+    // Rows were dropped at the cap: told once.
+    void dropped();
     // Unless always, only while the writer is not behind.
     void handOver(bool always);
 
@@ -69,5 +71,6 @@ private:
     std::vector<JournalEvent> events_;
     std::vector<JournalLevelRow> levels_;
     bool stopped_ = false;
+    bool droppedTold_ = false;
     std::atomic<int> handedOver_ { 0 };
 };

@@ -25,6 +25,8 @@ QString JournalNoticeText(JournalNotice notice, const QString& detail)
     case JournalNotice::DiskFull: return QString::fromUtf8("Brak miejsca na dysku: dziennik wyłączony.");
     case JournalNotice::Busy:
         return QString::fromUtf8("Plik dziennika jest zajęty przez inny program; zdarzenia czekają na zapis.");
+    case JournalNotice::Dropped:
+        return QString::fromUtf8("Dziennik nie nadąża z zapisem: pominięto najstarsze oczekujące zdarzenia.");
     case JournalNotice::WriteFailed:
         return QString::fromUtf8("Błąd zapisu dziennika (%1): dziennik wyłączony.").arg(detail);
     }

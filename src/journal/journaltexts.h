@@ -7,7 +7,7 @@
 #include <QString>
 #include <cstdint>
 
-enum class JournalNotice { CannotOpen, SetAside, DiskFull, Busy, WriteFailed };
+enum class JournalNotice { CannotOpen, SetAside, DiskFull, Busy, Dropped, WriteFailed };
 QString JournalNoticeText(JournalNotice notice, const QString& detail);
 
 // A damaged journal setting: its name, the stored text, the allowed range;

@@ -705,6 +705,7 @@ private slots:
         journal.waitWritten();
         const int total = 3 * Journal::MaxQueued;
         const int cap = Journal::MaxQueued + Journal::MaxHandedOver;
+        QSignalSpy notice(&journal, &Journal::notice);
         {
             // A slow disk: the writer thread is busy until released.
             QSemaphore disk;
@@ -728,7 +729,10 @@ private slots:
         JournalStore reader(QStringLiteral("stalled-reader"));
         QVERIFY(reader.openReadOnly(path));
         const qint64 kept = count(reader.database(), QStringLiteral("events"));
-        QVERIFY2(kept <= 1 + cap && kept >= Journal::MaxQueued, qPrintable(QString::number(kept)));
+        // At the cap the oldest tenth goes at once.
+        QVERIFY2(kept <= 1 + cap && kept >= Journal::MaxQueued * 9 / 10, qPrintable(QString::number(kept)));
+        // What was dropped is told, once.
+        QCOMPARE(notice.count(), 1);
         // What was dropped is the oldest: the newest is there.
         QSqlQuery q(reader.database());
         QVERIFY(q.exec(QStringLiteral("SELECT max(time_ms) FROM events")) && q.next());
