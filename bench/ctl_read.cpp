@@ -9,6 +9,7 @@
 #include "config/settings.h"
 #include "messageanswerer.h"
 #include "simprocess.h"
+#include "waitfor.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,18 +23,6 @@ namespace
 {
 const QStringList SimArgs { QStringLiteral("--baud"), QStringLiteral("4800"), QStringLiteral("--chunk"),
     QStringLiteral("8") };
-
-bool waitFor(const std::function<bool()>& cond, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 double windowReadMs()
 {

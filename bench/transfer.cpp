@@ -12,6 +12,7 @@
 #include "link/comm64.h"
 #include "link/frame.h"
 #include "protocol/commandengine.h"
+#include "waitfor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -123,18 +124,6 @@ public:
     void SirenDeleted(int, int, uint32_t) override { }
     ShortBytes RawCommand() override { return ShortBytes { 0x02 }; }
 };
-
-bool waitFor(const std::function<bool()>& cond, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
 
 double percentile(std::vector<double> v, double p)
 {
